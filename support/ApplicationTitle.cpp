@@ -1,0 +1,17 @@
+#include "ApplicationTitle.h"
+
+namespace qm {
+
+namespace {
+QString& titleStorage()
+{
+    static QString title = QString::fromUtf16(kProductName);
+    return title;
+}
+} // namespace
+
+QString applicationTitle() { return titleStorage(); }
+
+void setApplicationTitle(const QString& title) { titleStorage() = title; }
+
+} // namespace qm

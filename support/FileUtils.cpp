@@ -1,0 +1,195 @@
+#include "FileUtils.h"
+
+#include "Failure.h"
+#include "PathUtils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool statPath(const QString& path, struct stat& st)
+{
+    if (path.isEmpty())
+        return false;
+    return ::stat(native(path).constData(), &st) == 0;
+}
+
+// Writes all bytes to a descriptor; false with errno set on failure.
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FolderExists(const QString& path)
+{
+    struct stat st;
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const QString& path)
+{
+    struct stat st;
+    return statPath(path, st);
+}
+
+bool FileExistsOnDisk(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    // O_PATH asks for no read or write access: a query handle, like the one a
+    // file manager takes to show properties. Files we may not read still count.
+    const int fd = ::open(native(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return ok;
+}
+
+void DeleteFileForced(const QString& path)
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    if (path.isEmpty())
+        return;
+    const QByteArray p = native(path);
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return;
+    if (::unlink(p.constData()) == 0)
+        return;
+    // Forced: make a read-only file writable and try once more.
+    ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);
+    ::unlink(p.constData());
+}
+
+void CopyFileChecked(const QString& source, const QString& target)
+{
+    if (source.trimmed().isEmpty() || target.trimmed().isEmpty())
+        return;
+    const QString s = CollapseBackslashes(source);
+    const QString t = CollapseBackslashes(target);
+    if (!FileExistsOnDisk(s) || !FolderExists(GetFolderPath(t)))
+        return;
+    const int in = ::open(native(s).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return;
+    const int out = ::open(native(t).constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out >= 0) {
+        ::fchmod(out, 0600);
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || !writeAll(out, buffer, n))
+                break;
+        }
+        ::close(out);
+    }
+    ::close(in);
+}
+
+void WriteStringToFile(const QByteArray& bytes, const QString& path)
+{
+    if (path.isEmpty())
+        raise(err::FileNotFound);
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        raiseErrno(errno, path);
+    if (!writeAll(fd, bytes.constData(), bytes.size())) {
+        const int e = errno;
+        ::close(fd);
+        raiseErrno(e, path);
+    }
+    if (::close(fd) != 0)
+        raiseErrno(errno, path);
+}
+
+QStringList ListFiles(const QString& folder, const QString& pattern)
+{
+    QString dir = folder;
+    if (!dir.endsWith(kSeparator))
+        dir += kSeparator;
+    QStringList names;
+    names.reserve(100);
+    DIR* d = ::opendir(native(dir).constData());
+    if (!d) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return names;
+        raiseErrno(errno, folder);
+    }
+    const bool everything = pattern == QLatin1String("*.*") || pattern == QLatin1String("*");
+    const QByteArray pat = native(pattern);
+    while (dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        if (e->d_type == DT_DIR)
+            continue;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        if (!everything && ::fnmatch(pat.constData(), name, FNM_CASEFOLD) != 0)
+            continue;
+        const QString n = QFile::decodeName(name);
+        if (FileExistsOnDisk(dir + n))
+            names.append(n);
+    }
+    ::closedir(d);
+    return names;
+}
+
+int FileAttributeSet(const QString& path)
+{
+    if (path.isEmpty())
+        raise(err::FileNotFound);
+    const QByteArray p = native(path);
+    struct stat lst;
+    if (::lstat(p.constData(), &lst) != 0)
+        raiseErrno(errno, path);
+    int set = 0;
+    struct stat st = lst;
+    if (S_ISLNK(lst.st_mode)) {
+        set |= attr::ReparsePoint;
+        if (::stat(p.constData(), &st) != 0)
+            st = lst; // a dangling link: only the link itself
+    }
+    if (!(st.st_mode & S_IWUSR))
+        set |= attr::ReadOnly;
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(kSeparator))
+        name.chop(1);
+    if (GetFileName(name).startsWith(QLatin1Char('.')))
+        set |= attr::Hidden;
+    if (S_ISDIR(st.st_mode))
+        set |= attr::Directory;
+    else if (S_ISREG(st.st_mode))
+        set |= attr::Archive;
+    return set;
+}
+
+} // namespace qm

@@ -1,0 +1,54 @@
+#pragma once
+// Routines on files and folders. None shows anything: each returns a plain result,
+// absorbs its failures, or raises them to the caller, as noted per routine.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace qm {
+
+// True when the path names an existing folder (links followed). Never raises.
+bool FolderExists(const QString& path);
+
+// True when the path's modification time can be read. Never raises.
+bool FileExists(const QString& path);
+
+// True when the path names an existing entry that is not a folder and can be
+// opened for a query. Never raises.
+bool FileExistsOnDisk(const QString& path);
+
+// Yields to the window system, then deletes the file, also a read-only one.
+// Folders are never removed. Never raises.
+void DeleteFileForced(const QString& path);
+
+// Copies source to target, replacing the target, when the source exists and the
+// target's folder exists. The copy is readable by its owner only and is never
+// written through a symbolic link. Never raises.
+void CopyFileChecked(const QString& source, const QString& target);
+
+// Replaces the file's content with the bytes (creating it, owner-only, if needed).
+// Raises a failure when the file cannot be written.
+void WriteStringToFile(const QByteArray& bytes, const QString& path);
+
+// The names of the files directly in folder whose names match the pattern,
+// ignoring case ("*.*" matches every name), hidden files included, folders
+// excluded, in the order the file system lists them; each kept only when
+// FileExistsOnDisk holds. A missing folder gives an empty list; other failures
+// of the listing are raised.
+QStringList ListFiles(const QString& folder, const QString& pattern);
+
+// Attribute bits of a file or folder.
+namespace attr {
+inline constexpr int ReadOnly = 1;   // the owner has no write permission
+inline constexpr int Hidden = 2;     // the name begins with "."
+inline constexpr int System = 4;     // never set here
+inline constexpr int Directory = 16;
+inline constexpr int Archive = 32;   // every regular file
+inline constexpr int ReparsePoint = 1024; // a symbolic link
+} // namespace attr
+
+// The attribute set of a path. Raises a failure when the path cannot be queried.
+int FileAttributeSet(const QString& path);
+
+} // namespace qm

@@ -1,0 +1,26 @@
+#include "GuardedSteps.h"
+
+#include "ApplicationError.h"
+
+namespace qm {
+
+void GuardedSteps::handle(const Failure& failure)
+{
+    ++failures_;
+    Decision decision = Decision::Report;
+    if (interceptor_)
+        decision = interceptor_(failure, current_);
+    switch (decision) {
+    case Decision::Report:
+        try {
+            ShowApplicationError(boxes_, location_, failure.description, current_, filePath_);
+        } catch (...) {
+            // A report that cannot be shown must not end the program or the operation.
+        }
+        break;
+    case Decision::Ignore: break;
+    case Decision::EndOperation: ended_ = true; break;
+    }
+}
+
+} // namespace qm

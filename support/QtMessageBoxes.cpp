@@ -1,0 +1,35 @@
+#include "QtMessageBoxes.h"
+
+#include "ApplicationTitle.h"
+
+#include <QMessageBox>
+
+namespace qm {
+
+QString QtMessageBoxes::displayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+BoxAnswer QtMessageBoxes::show(const BoxRequest& request)
+{
+    QMessageBox box(parent_);
+    box.setWindowTitle(request.title.isEmpty() ? applicationTitle() : request.title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayText(request.text));
+    box.setIcon(request.icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (request.buttons == BoxButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return BoxAnswer::Ok;
+}
+
+} // namespace qm

@@ -1,0 +1,35 @@
+#pragma once
+// Small helpers shared by the tests.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+namespace qm::test {
+
+// Writes bytes to a file (creating folders), failing the test program on error.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write test file %s", qPrintable(path));
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// The shared message corpus, or an empty string when it is not there.
+inline QString corpusFolder()
+{
+    const QString dir = qEnvironmentVariable("QUILL_CORPUS");
+    return !dir.isEmpty() && QDir(dir).exists() ? dir : QString();
+}
+
+} // namespace qm::test

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Shared by run.sh and test.sh: make sure the Debian packages the build needs are
+# there, then configure and build into ./build. Idempotent; fast when nothing changed.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+# One package a line; every entry is a Debian 12 package.
+packages=(
+  cmake g++ ninja-build pkg-config
+  qt6-base-dev            # Qt Core, Gui, Widgets, Test
+  libgmime-3.0-dev        # MIME parsing and charsets
+  fonts-liberation        # Liberation Sans: metric-compatible with Arial
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing packages. Run as root, then start again:"
+    echo "  sudo apt-get install -y ${missing[*]}"
+    exit 1
+  fi
+fi
+
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+if [ ! -f build/build.ninja ] || [ "$(cat build/.werror 2>/dev/null)" != "$werror" ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILL_WERROR="$werror" >/dev/null
+  echo "$werror" > build/.werror
+fi
+cmake --build build -j "$(nproc)"
