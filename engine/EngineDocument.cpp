@@ -1,0 +1,1 @@
+#include "EngineDocument.h"
