@@ -1,0 +1,40 @@
+#pragma once
+// Adding every file of one extension in a folder tree ("Add All EML File(s) In
+// Folder"), and the folder scan it shares with drag and drop.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace qm {
+
+class FileList;
+class FolderBrowser;
+class InputBoxes;
+class MessageBoxes;
+class SettingsStore;
+class WindowPointer;
+
+// What the add-folder operation works with; the main window passes its own.
+struct AddFolderContext {
+    FileList& list;
+    MessageBoxes& boxes;
+    InputBoxes& input;
+    FolderBrowser& browser;
+    SettingsStore& settings;
+    WindowPointer& pointer;
+    QWidget* owner = nullptr;
+};
+
+// The click handler of PushButton4, with its numbered steps.
+void PushButton4_Click(AddFolderContext& context);
+
+// True when some character of the name cannot be used in a path the program builds.
+bool HasUnusableChars(const QString& name);
+
+// Appends to folders (each ending in the separator) every qualifying folder below
+// them, breadth first. Reports its own failures through boxes.
+void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& boxes);
+
+} // namespace qm
