@@ -27,8 +27,16 @@ QString CollectingMessageBoxes::oneLine(const QString& text)
 QString CommandLineOutputPath(const QString& input, const QString& outputFolder)
 {
     const QString base = StripExtension(GetFileName(input));
-    const QString folder = outputFolder.isEmpty() ? GetFolderPath(input) : outputFolder;
-    return CollapseBackslashes(folder + kSeparator + base + QStringLiteral(".rtf"));
+    QString folder = outputFolder.isEmpty() ? GetFolderPath(input) : outputFolder;
+    // Joined without CollapseBackslashes, which would print an absolute path here
+    // with a doubled leading separator.
+    while (folder.size() > 1 && folder.endsWith(kSeparator))
+        folder.chop(1);
+    if (folder.isEmpty())
+        return base + QStringLiteral(".rtf");
+    if (folder == kSeparator)
+        return folder + base + QStringLiteral(".rtf");
+    return folder + kSeparator + base + QStringLiteral(".rtf");
 }
 
 FileConversion ConvertOneFile(const QString& input, const QString& outputFolder,

@@ -1,0 +1,143 @@
+// quillmere-convert's logic: arguments, the conversion path per file, output
+// naming, one printed line per file, exit status. The document service is the
+// recording stand-in here; the corpus test drives the engine itself.
+#include "tests/common/RecordingDocumentService.h"
+#include "tests/common/TestSupport.h"
+
+#include "convert/CommandLineConverter.h"
+#include "support/TemporaryFolder.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qm;
+using test::RecordingDocumentService;
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+    struct Result {
+        int status;
+        QStringList out;
+        QString err;
+    };
+
+    Result run(const QStringList& arguments, const automation::ClassRegistry& registry)
+    {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        Result r;
+        r.status = RunCommandLine(arguments, registry, o, e);
+        o.flush();
+        e.flush();
+        r.out = out.split('\n', Qt::SkipEmptyParts);
+        r.err = err;
+        return r;
+    }
+
+private slots:
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no files") << QStringList{};
+        QTest::newRow("only a folder") << QStringList{"-o", "/"};
+        QTest::newRow("folder missing") << QStringList{"a.eml", "-o"};
+        QTest::newRow("unknown option") << QStringList{"-x", "a.eml"};
+        QTest::newRow("no such folder") << QStringList{"-o", "/nonexistent/q", "a.eml"};
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        automation::ClassRegistry registry;
+        RecordingDocumentService service;
+        service.registerIn(registry);
+        const Result r = run(arguments, registry);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!r.err.isEmpty());
+        QVERIFY(service->calls.isEmpty());
+    }
+
+    void outputNaming_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("next to input") << "/m/a.eml" << "" << "/m/a.rtf";
+        QTest::newRow("two dots") << "/m/a.b.eml" << "" << "/m/a.b.rtf";
+        QTest::newRow("no extension") << "/m/note" << "" << "/m/note.rtf";
+        QTest::newRow("dot file") << "/m/.eml" << "" << "/m/.eml.rtf";
+        QTest::newRow("into folder") << "/m/a.eml" << "/out" << "/out/a.rtf";
+        QTest::newRow("folder with separator") << "/m/a.eml" << "/out/" << "/out/a.rtf";
+        QTest::newRow("root folder") << "/m/a.eml" << "/" << "/a.rtf";
+    }
+
+    void outputNaming()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, folder);
+        QFETCH(QString, output);
+        QCOMPARE(CommandLineOutputPath(input, folder), output);
+    }
+
+    void convertsEachFileAlongTheRunsPath()
+    {
+        QTemporaryDir dir;
+        const QString in = dir.path() + "/in";
+        const QString out = dir.path() + "/out";
+        QDir().mkpath(out);
+        test::writeFile(in + "/a.eml", "From: Ann <ann@example.org>\r\nSubject: Hi\r\n\r\n"
+                                       "<html><body>Hello</body></html>\r\n");
+        test::writeFile(in + "/b.x.eml", "Subject: plain\r\n\r\nplain text\r\n");
+        automation::ClassRegistry registry;
+        RecordingDocumentService service;
+        service.registerIn(registry);
+
+        const Result r = run({in + "/a.eml", in + "/missing.eml", "-o", out, in + "/b.x.eml"}, registry);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out.size(), 3);
+        QCOMPARE(r.out[0], out + "/a.rtf");
+        QCOMPARE(r.out[1], in + "/missing.eml: File not found: " + in + "/missing.eml");
+        QCOMPARE(r.out[2], out + "/b.x.rtf");
+
+        // Open got the prepared temporary copy, SaveAs the output path; every
+        // instance was told to quit.
+        const QString temporary = TemporaryFolder() + "/a.mht";
+        QCOMPARE(service->members().count("Documents.Open"), 2);
+        QCOMPARE(service->calls[2].arguments[0].value.toString(), temporary);
+        QCOMPARE(service->calls[3].arguments[0].value.toString(), out + "/a.rtf");
+        QCOMPARE(service->live, 0);
+        QCOMPARE(test::readFile(temporary),
+                 QByteArray("From: Ann <ann@example.org>\r\nSubject: Hi\r\n\r\n<html><body>"
+                            "From: Ann [ann@example.org]<br><br>Subject: Hi<br><br><br>"
+                            "Hello</body></html>\r\n"));
+    }
+
+    void failureOfTheServiceIsPrinted()
+    {
+        QTemporaryDir dir;
+        test::writeFile(dir.path() + "/a.eml", "Subject: s\r\n\r\nbody\r\n");
+        automation::ClassRegistry registry;
+        RecordingDocumentService service;
+        service.registerIn(registry);
+        service->saveFailure = 70;
+        const Result r = run({dir.path() + "/a.eml"}, registry);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out.size(), 1);
+        QVERIFY2(r.out[0].startsWith(dir.path() + "/a.eml: Permission denied; "
+                                                  "in Ferrowin2021/08/31.Form1.PushButton2_Click at line 196"),
+                 qPrintable(r.out[0]));
+        QCOMPARE(service->live, 0);
+
+        // No service at all: every document step fails, each is reported.
+        automation::ClassRegistry empty;
+        const Result none = run({dir.path() + "/a.eml"}, empty);
+        QCOMPARE(none.status, 1);
+        for (const char* step : {"at line 192", "at line 194", "at line 196", "at line 198"})
+            QVERIFY2(none.out[0].contains(step), qPrintable(none.out[0]));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
