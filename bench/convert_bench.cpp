@@ -1,0 +1,220 @@
+// Converts the shared corpus and a set of generated rich messages (tables,
+// lists, inline images) along the conversion path, in one process on one core,
+// and prints messages per second, median and 95th-percentile milliseconds and
+// peak memory; then the overhead of the automation layer alone (create, open,
+// save as, quit with a document backend that does nothing).
+//
+//   convert_bench [corpus-folder] [--generated N] [--rounds R]
+
+#include "convert/CommandLineConverter.h"
+#include "convert/WordService.h"
+#include "engine/automation/EngineApplication.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <sched.h>
+#include <sys/resource.h>
+
+using namespace qm;
+
+namespace {
+
+class NoDocumentWork : public automation::DocumentBackend {
+public:
+    engine::EngineDocument open(const QString&) override { return {}; }
+    void saveAsRtf(const engine::EngineDocument&, const QString&) override {}
+};
+
+QByteArray pngImage(int seed, int size)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size, size);
+    g.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 200, 230));
+    g.setColorAt(1, QColor::fromHsv(seed * 91 % 360, 120, 90));
+    p.fillRect(image.rect(), g);
+    p.drawEllipse(size / 4, size / 4, size / 2, size / 2);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A message as a mail program writes it: an HTML body with a table, nested
+// lists and two inline images in a multipart/related container.
+QByteArray richMessage(int i)
+{
+    QByteArray html = "<html><head><style>td{padding:2px}</style></head><body>"
+                      "<h2>Quarterly figures " + QByteArray::number(i) + "</h2>"
+                      "<p>Dear team,<br>please find the <b>figures</b> for <i>region " +
+                      QByteArray::number(i % 7) + "</i> below. See <a href=\"https://example.org/r\">the report</a>.</p>"
+                      "<table border=\"1\" cellspacing=\"0\"><tr><th>Item</th><th>Q1</th><th>Q2</th><th>Note</th></tr>";
+    for (int r = 0; r < 12; ++r)
+        html += "<tr><td>Item " + QByteArray::number(r) + "</td><td align=right>" + QByteArray::number(r * 17 + i) +
+                "</td><td align=right>" + QByteArray::number(r * 23 + i) + "</td><td>stable &amp; on plan</td></tr>";
+    html += "</table><ul><li>First point</li><li>Second point<ol><li>detail a</li><li>detail b</li></ol></li>"
+            "<li>Third point</li></ul><p><img src=\"cid:chart1\" width=\"96\" height=\"96\"> "
+            "<img src=\"cid:logo\" width=\"32\" height=\"32\"></p>";
+    for (int k = 0; k < 6; ++k)
+        html += "<p>Paragraph " + QByteArray::number(k) +
+                " with some running text that wraps over the line, as letters do; caf\xc3\xa9, na\xc3\xafve, "
+                "\xe2\x82\xac 12.50.</p>";
+    html += "<p>Regards,<br>Ann</p></body></html>";
+
+    QByteArray m = "From: Ann Example <ann@example.org>\r\nTo: Team <team@example.org>\r\n"
+                   "Subject: Figures " + QByteArray::number(i) + "\r\nDate: Mon, 1 Mar 2021 10:00:00 +0000\r\n"
+                   "MIME-Version: 1.0\r\nContent-Type: multipart/related; boundary=\"rel\"; type=\"text/html\"\r\n\r\n"
+                   "--rel\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    m += html.toBase64() + "\r\n";
+    const char* ids[] = {"chart1", "logo"};
+    const int sizes[] = {96, 32};
+    for (int k = 0; k < 2; ++k) {
+        m += QByteArray("--rel\r\nContent-Type: image/png\r\nContent-ID: <") + ids[k] +
+             ">\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        const QByteArray b64 = pngImage(i + k, sizes[k]).toBase64();
+        for (qsizetype p = 0; p < b64.size(); p += 76)
+            m += b64.mid(p, 76) + "\r\n";
+    }
+    m += "--rel--\r\n";
+    return m;
+}
+
+struct Figures {
+    int messages = 0;
+    int failed = 0;
+    double seconds = 0;
+    double medianMs = 0;
+    double p95Ms = 0;
+    double maxMs = 0;
+};
+
+Figures convertAll(const QStringList& files, const QString& outputFolder, const automation::ClassRegistry& registry,
+                   int rounds)
+{
+    QList<double> ms;
+    Figures f;
+    QElapsedTimer total;
+    total.start();
+    for (int r = 0; r < rounds; ++r) {
+        for (const QString& file : files) {
+            QElapsedTimer t;
+            t.start();
+            const FileConversion result = ConvertOneFile(file, outputFolder, registry);
+            ms << t.nsecsElapsed() / 1e6;
+            if (!result.ok())
+                ++f.failed;
+        }
+    }
+    f.seconds = total.nsecsElapsed() / 1e9;
+    f.messages = int(ms.size());
+    if (ms.isEmpty())
+        return f;
+    std::sort(ms.begin(), ms.end());
+    f.medianMs = ms[ms.size() / 2];
+    f.p95Ms = ms[std::min<qsizetype>(ms.size() - 1, qsizetype(ms.size() * 0.95))];
+    f.maxMs = ms.last();
+    return f;
+}
+
+void print(const char* name, const Figures& f)
+{
+    std::printf("%-10s %5d messages (%d failed) in %.2f s: %.0f messages/s, median %.2f ms, "
+                "95th percentile %.2f ms, max %.1f ms\n",
+                name, f.messages, f.failed, f.seconds, f.seconds > 0 ? f.messages / f.seconds : 0.0, f.medianMs,
+                f.p95Ms, f.maxMs);
+}
+
+long peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    // One core: the conversion runs on one thread, and is measured that way.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
+
+    QString corpus = qEnvironmentVariable("QUILL_CORPUS", QStringLiteral(QUILL_DEFAULT_CORPUS));
+    int generated = 200;
+    int rounds = 1;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--generated") && i + 1 < args.size())
+            generated = args[++i].toInt();
+        else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = std::max(1, args[++i].toInt());
+        else
+            corpus = args[i];
+    }
+
+    QTemporaryDir work;
+    const QString out = work.path() + QStringLiteral("/out");
+    const QString gen = work.path() + QStringLiteral("/generated");
+    QDir().mkpath(out);
+    QDir().mkpath(gen);
+
+    automation::ClassRegistry registry;
+    automation::RegisterEngine(registry, automation::RunningTable::forFolder(work.path() + QStringLiteral("/table")));
+
+    QStringList corpusFiles;
+    QDirIterator it(corpus, {QStringLiteral("*.eml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        corpusFiles << it.next();
+    corpusFiles.sort();
+
+    QStringList generatedFiles;
+    for (int i = 0; i < generated; ++i) {
+        const QString path = gen + QStringLiteral("/rich%1.eml").arg(i);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(richMessage(i));
+        generatedFiles << path;
+    }
+
+    if (!corpusFiles.isEmpty())
+        ConvertOneFile(corpusFiles.first(), out, registry); // warm-up: fonts, codecs
+    std::printf("corpus: %s\n", qPrintable(corpus));
+    if (!corpusFiles.isEmpty())
+        print("corpus", convertAll(corpusFiles, out, registry, rounds));
+    print("generated", convertAll(generatedFiles, out, registry, rounds));
+    std::printf("peak memory: %ld MB (ru_maxrss)\n", peakMegabytes());
+
+    // The automation layer alone: registry, running table, named arguments,
+    // late-bound dispatch; the backend does no document work.
+    automation::ClassRegistry bare;
+    automation::RegisterEngine(bare, automation::RunningTable::forFolder(work.path() + QStringLiteral("/table2")),
+                               std::make_shared<NoDocumentWork>());
+    const int iterations = 20000;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < iterations; ++i) {
+        WordEntry word;
+        CreateWordInstance(bare, word);
+        OpenInWord(word, QStringLiteral("/tmp/bench/a.mht"));
+        SaveAsRtfInWord(word, QStringLiteral("/tmp/bench/a.rtf"));
+        QuitWord(word);
+    }
+    std::printf("automation overhead: %.1f us per message (create, Documents.Open, SaveAs, Quit; %d rounds)\n",
+                t.nsecsElapsed() / 1e3 / iterations, iterations);
+    return 0;
+}
