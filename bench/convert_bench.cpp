@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 using namespace qm;
 
@@ -89,10 +90,20 @@ QByteArray richMessage(int i)
     return m;
 }
 
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 struct Figures {
     int messages = 0;
     int failed = 0;
     double seconds = 0;
+    double cpu = 0;
+    double cpuMedianMs = 0;
+    double cpuP95Ms = 0;
     double medianMs = 0;
     double p95Ms = 0;
     double maxMs = 0;
@@ -101,25 +112,32 @@ struct Figures {
 Figures convertAll(const QStringList& files, const QString& outputFolder, const automation::ClassRegistry& registry,
                    int rounds)
 {
-    QList<double> ms;
+    QList<double> ms, cpuMs;
     Figures f;
     QElapsedTimer total;
     total.start();
+    const double cpuStart = cpuSeconds();
     for (int r = 0; r < rounds; ++r) {
         for (const QString& file : files) {
             QElapsedTimer t;
             t.start();
+            const double c = cpuSeconds();
             const FileConversion result = ConvertOneFile(file, outputFolder, registry);
+            cpuMs << (cpuSeconds() - c) * 1e3;
             ms << t.nsecsElapsed() / 1e6;
             if (!result.ok())
                 ++f.failed;
         }
     }
     f.seconds = total.nsecsElapsed() / 1e9;
+    f.cpu = cpuSeconds() - cpuStart;
     f.messages = int(ms.size());
     if (ms.isEmpty())
         return f;
     std::sort(ms.begin(), ms.end());
+    std::sort(cpuMs.begin(), cpuMs.end());
+    f.cpuMedianMs = cpuMs[cpuMs.size() / 2];
+    f.cpuP95Ms = cpuMs[std::min<qsizetype>(cpuMs.size() - 1, qsizetype(cpuMs.size() * 0.95))];
     f.medianMs = ms[ms.size() / 2];
     f.p95Ms = ms[std::min<qsizetype>(ms.size() - 1, qsizetype(ms.size() * 0.95))];
     f.maxMs = ms.last();
@@ -132,6 +150,10 @@ void print(const char* name, const Figures& f)
                 "95th percentile %.2f ms, max %.1f ms\n",
                 name, f.messages, f.failed, f.seconds, f.seconds > 0 ? f.messages / f.seconds : 0.0, f.medianMs,
                 f.p95Ms, f.maxMs);
+    // CPU time shows what the machine can do when it is not shared and the disk
+    // does not make the process wait.
+    std::printf("%-10s CPU time %.2f s: %.0f messages per CPU-second, median %.2f ms, 95th percentile %.2f ms\n",
+                "", f.cpu, f.cpu > 0 ? f.messages / f.cpu : 0.0, f.cpuMedianMs, f.cpuP95Ms);
 }
 
 long peakMegabytes()
