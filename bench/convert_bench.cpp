@@ -107,6 +107,7 @@ struct Figures {
     double medianMs = 0;
     double p95Ms = 0;
     double maxMs = 0;
+    QList<QPair<double, QString>> slowest; // CPU milliseconds, file
 };
 
 Figures convertAll(const QStringList& files, const QString& outputFolder, const automation::ClassRegistry& registry,
@@ -124,6 +125,8 @@ Figures convertAll(const QStringList& files, const QString& outputFolder, const 
             const double c = cpuSeconds();
             const FileConversion result = ConvertOneFile(file, outputFolder, registry);
             cpuMs << (cpuSeconds() - c) * 1e3;
+            if (r == 0)
+                f.slowest.append({cpuMs.last(), file});
             ms << t.nsecsElapsed() / 1e6;
             if (!result.ok())
                 ++f.failed;
@@ -136,6 +139,8 @@ Figures convertAll(const QStringList& files, const QString& outputFolder, const 
         return f;
     std::sort(ms.begin(), ms.end());
     std::sort(cpuMs.begin(), cpuMs.end());
+    std::sort(f.slowest.begin(), f.slowest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    f.slowest.resize(std::min<qsizetype>(3, f.slowest.size()));
     f.cpuMedianMs = cpuMs[cpuMs.size() / 2];
     f.cpuP95Ms = cpuMs[std::min<qsizetype>(cpuMs.size() - 1, qsizetype(cpuMs.size() * 0.95))];
     f.medianMs = ms[ms.size() / 2];
@@ -154,6 +159,9 @@ void print(const char* name, const Figures& f)
     // does not make the process wait.
     std::printf("%-10s CPU time %.2f s: %.0f messages per CPU-second, median %.2f ms, 95th percentile %.2f ms\n",
                 "", f.cpu, f.cpu > 0 ? f.messages / f.cpu : 0.0, f.cpuMedianMs, f.cpuP95Ms);
+    for (const auto& [ms, file] : f.slowest)
+        std::printf("%-10s slowest: %.1f ms CPU %s (%lld bytes)\n", "", ms, qPrintable(file),
+                    static_cast<long long>(QFileInfo(file).size()));
 }
 
 long peakMegabytes()
