@@ -6,8 +6,21 @@
 
 #include <cstdio>
 
+namespace {
+
+// The command prints one line per file; Qt's own remarks about the documents it
+// lays out (odd font sizes in a message, say) would only get in the way.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(quietMessages);
     // The engine lays out text and images but never shows anything.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
