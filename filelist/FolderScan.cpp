@@ -189,7 +189,12 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& box
                     return;
                 continue;
             }
-            if (op.test(124, [&] { return HasUnusableChars(name); })) {
+            // A name whose bytes do not come back from the text (a leading byte-order
+            // mark, say) could not be used to reach the folder either.
+            if (op.test(124, [&] {
+                    return HasUnusableChars(name)
+                        || QFile::encodeName(name) != QByteArrayView(entry->d_name);
+                })) {
                 if (quietlyFailed())
                     return;
                 continue;

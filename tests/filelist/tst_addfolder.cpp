@@ -15,6 +15,7 @@
 #include "tests/common/ScriptedInputBoxes.h"
 
 #include <QTest>
+#include <sys/resource.h>
 #include <QWidget>
 
 using namespace qm;
@@ -80,6 +81,8 @@ void buildMixedTree(FolderTree& t)
     t.file("q?/q.eml");
     t.folder("bad\xff");
     t.file("bad\xff/b.eml");
+    t.folder("\xEF\xBB\xBF" "bom");  // a byte-order mark is lost when decoded
+    t.file("\xEF\xBB\xBF" "bom/m.eml");
     t.folder("ctl\x01");
     t.file("ctl\x01/c.eml");
     t.folder("deep");
@@ -102,6 +105,7 @@ private slots:
     void symlinkCycleEndsAndAddsOnce();
     void unreadableFoldersAreDroppedSilently();
     void unreadableChosenFolder();
+    void otherFailureKeepsFolder();
     void cancelExtensionChangesNothing();
     void cancelBrowserKeepsExtension();
     void dialogsAndSettings();
@@ -248,6 +252,29 @@ void AddFolderTest::unreadableChosenFolder()
     QCOMPARE(h.list.Count(), 0);
     QVERIFY(h.boxes.shown.isEmpty());
     QCOMPARE(h.pointer.value, PointerValue::Default);
+}
+
+void AddFolderTest::otherFailureKeepsFolder()
+{
+    FolderTree t;
+    t.folder("a");
+    RecordingMessageBoxes boxes;
+    QStringList folders{t.path() + QLatin1Char('/')};
+    {
+        // No descriptor left: listing the subfolders fails with an error other
+        // than 70 or 76, which ends the look at the folder but keeps it listed.
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit none = saved;
+        none.rlim_cur = rlim_t(lowestFree);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+        GetSubDirectories2016(folders, true, boxes);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    QCOMPARE(folders, QStringList{t.path() + QLatin1Char('/')});
+    QVERIFY(boxes.shown.isEmpty());
 }
 
 void AddFolderTest::cancelExtensionChangesNothing()
