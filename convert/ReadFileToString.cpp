@@ -84,7 +84,7 @@ QByteArray ReadFileToString(const QString& path, MessageBoxes& boxes)
     Handle first;
     Handle second;
     char start[2] = {0, 0};
-    qsizetype startLength = 0;
+    qsizetype startLength = -1; // nothing read yet
     qint64 size = 0;
 
     if (op.test(100, [&] { return !FileExists(path); }))
@@ -97,6 +97,8 @@ QByteArray ReadFileToString(const QString& path, MessageBoxes& boxes)
     // Only a real byte-order mark makes the file UTF-16: FF FE little-endian,
     // FE FF big-endian. Any other file, whatever its first byte, is bytes.
     const auto bom = [&] {
+        if (startLength < 0)
+            raise(err::PathFileAccess, path); // no first character to look at
         return startLength == 2 && ((uchar(start[0]) == 0xFF && uchar(start[1]) == 0xFE) ||
                                     (uchar(start[0]) == 0xFE && uchar(start[1]) == 0xFF));
     };

@@ -47,7 +47,12 @@ void PathUtilsTest::routines_data()
     addBothForms("collapse drive path", "CollapseBackslashes", R"(C:\mail\\a.eml)", R"(C:\mail\a.eml)");
     addBothForms("collapse network path", "CollapseBackslashes", R"(\\srv\share\m\\a.eml)",
                  R"(\\srv\share\m\a.eml)");
-    addBothForms("single leading becomes two", "CollapseBackslashes", R"(\srv\a)", R"(\\srv\a)");
+    // With '\' one leading separator becomes a network prefix; with '/' it is
+    // the root of an absolute path and stays single.
+    QTest::newRow("single leading [backslash]")
+        << "CollapseBackslashes" << QChar(u'\\') << R"(\srv\a)" << R"(\\srv\a)";
+    QTest::newRow("single leading [slash]") << "CollapseBackslashes" << QChar(u'/') << "/home//a" << "/home/a";
+    QTest::newRow("root only [slash]") << "CollapseBackslashes" << QChar(u'/') << "/" << "/";
     addBothForms("many leading become two", "CollapseBackslashes", R"(\\\\srv\a)", R"(\\srv\a)");
     addBothForms("separators only", "CollapseBackslashes", R"(\\\\\)", R"(\\)");
     addBothForms("three inside become two", "CollapseBackslashes", R"(C:\a\\\b)", R"(C:\a\\b)");
