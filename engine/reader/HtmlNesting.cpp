@@ -150,6 +150,7 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits)
     };
 
     const qsizetype n = html.size();
+    qsizetype tagCount = 0;
     qsizetype i = 0;
     while (i < n) {
         const qsizetype lt = html.indexOf(u'<', i);
@@ -186,6 +187,16 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits)
         const QStringView tag = QStringView(html).mid(lt, end - lt);
         i = end;
 
+        if (++tagCount > limits.tags) {
+            if (isRawTextTag(name) && !isEnd) { // its content is no text to show
+                const qsizetype close = html.indexOf(QStringLiteral("</") + name, end, Qt::CaseInsensitive);
+                i = close < 0 ? n : tagEnd(html, close);
+            } else {
+                out += u' ';
+            }
+            continue;
+        }
+
         if (!isEnd && isRawTextTag(name)) {
             // Copy up to and including the matching end tag, untouched.
             qsizetype close = html.indexOf(QStringLiteral("</") + name, end, Qt::CaseInsensitive);
@@ -193,6 +204,14 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits)
             out += tag;
             out += QStringView(html).mid(end, after - end);
             i = after;
+            continue;
+        }
+
+        if (name == u"link" && !isEnd && !tag.endsWith(u"/>") && tag.endsWith(u'>')) {
+            // Qt takes an unclosed <link> in the body for a hidden element that
+            // holds the rest of the page; it is a void element.
+            out += tag.chopped(1);
+            out += u" />";
             continue;
         }
 
