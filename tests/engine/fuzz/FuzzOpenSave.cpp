@@ -1,5 +1,7 @@
 #include "FuzzOpenSave.h"
 
+#include "tests/common/RtfReader.h"
+
 #include "convert/MessagePreparation.h"
 #include "engine/reader/OpenDocument.h"
 #include "engine/rtf/RtfWriter.h"
@@ -41,8 +43,8 @@ void FuzzOpenAndSave(const std::uint8_t* data, std::size_t size)
         try {
             const engine::EngineDocument document = engine::OpenDocumentFromBytes(*input);
             const QByteArray rtf = engine::WriteRtf(document);
-            // Whatever the input, the writer must give a complete RTF group.
-            if (!rtf.startsWith("{\\rtf1") || !rtf.trimmed().endsWith('}'))
+            // Whatever the input, the writer must give one balanced RTF group.
+            if (!rtf.startsWith("{\\rtf1") || !RtfReader(rtf).balanced())
                 std::abort();
         } catch (const Failure&) {
         }
