@@ -7,6 +7,7 @@
 #include "convert/CommandLineConverter.h"
 #include "support/TemporaryFolder.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -136,6 +137,32 @@ private slots:
         QCOMPARE(none.status, 1);
         for (const char* step : {"at line 192", "at line 194", "at line 196", "at line 198"})
             QVERIFY2(none.out[0].contains(step), qPrintable(none.out[0]));
+    }
+
+    // The program itself: no display needed, one line per file, exit status.
+    void theProgram()
+    {
+        QTemporaryDir dir;
+        test::writeFile(dir.path() + "/a.eml", "From: Ann <ann@example.org>\r\nSubject: Hi\r\n"
+                                               "Content-Type: text/html\r\n\r\n<html><body><p>Hello there</p></body></html>\r\n");
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(QUILL_CLI_PATH), {dir.path() + "/a.eml", dir.path() + "/none.eml"});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), 1);
+        const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.value(0), QFile::encodeName(dir.path() + "/a.rtf"));
+        QCOMPARE(lines.value(1), QFile::encodeName(dir.path() + "/none.eml: File not found: " + dir.path() + "/none.eml"));
+        const QByteArray rtf = test::readFile(dir.path() + "/a.rtf");
+        QVERIFY(rtf.startsWith("{\\rtf1"));
+        QVERIFY(rtf.contains("Hello there"));
+        QVERIFY(rtf.contains("From: Ann [ann@example.org]"));
     }
 };
 
