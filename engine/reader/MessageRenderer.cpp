@@ -105,7 +105,8 @@ void collectLeaf(GMimePart* part, Collected& out)
     const QString type = mimeType(object);
     if (type == u"text/html")
         out.pieces.push_back({PieceKind::Html, part, {}});
-    else if (type == u"text/plain" || (type.startsWith(u"text/") && !g_mime_part_get_filename(part)))
+    else if (type == u"text/plain" || (type.startsWith(u"text/") && !g_mime_part_get_filename(part))
+             || type == u"message/delivery-status" || type == u"message/disposition-notification")
         out.pieces.push_back({PieceKind::Text, part, {}});
     else if (type.startsWith(u"image/"))
         out.pieces.push_back({PieceKind::Image, part, {}});
