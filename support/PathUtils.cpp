@@ -44,7 +44,11 @@ QString CollapseBackslashes(const QString& path, QChar sep)
     while (q < path.size() && path[q] == sep)
         ++q;
     out += sep;
-    out += sep;
+    // With '/' a single leading separator is the root of the file system, not the
+    // start of a network path: "/home/a" stays "/home/a". Two or more leading ones
+    // are still kept as a pair.
+    if (q > 1 || sep != QLatin1Char('/'))
+        out += sep;
     appendCollapsed(out, QStringView(path).mid(q), sep);
     return out;
 }

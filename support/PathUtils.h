@@ -25,7 +25,9 @@ QString GetFolderPath(const QString& path, QChar sep = kSeparator);
 QString StripExtension(const QString& name);
 
 // Doubled separators made single in one left-to-right pass; a path that begins
-// with a separator comes back with exactly two leading ones (a network prefix).
+// with two or more separators comes back with exactly two leading ones (a network
+// prefix). With '\\' a single leading separator becomes two as well; with '/' it
+// is the root and stays single.
 QString CollapseBackslashes(const QString& path, QChar sep = kSeparator);
 
 } // namespace qm
