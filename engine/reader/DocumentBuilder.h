@@ -1,0 +1,42 @@
+#pragma once
+// Appends the pieces of a message to the text document in reading order: HTML
+// fragments, plain-text lines, inline images. The first HTML piece of an empty
+// document is set as the whole document, so its body properties are kept.
+
+#include <QString>
+#include <QTextCursor>
+
+namespace qm::engine::reader {
+
+class SafeTextDocument;
+
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(SafeTextDocument& document);
+
+    void appendHtml(const QString& html);
+    // Plain text; its line breaks become paragraph breaks.
+    void appendText(const QString& text);
+    void appendLine(const QString& line) { appendText(line); }
+    // An image that a resource name refers to (settled with the others later).
+    void appendImage(const QString& name, const QString& altText);
+
+    bool isEmpty() const;
+
+    // Where the document ends now, and whether anything visible follows a position.
+    int endPosition() const;
+    bool hasVisibleTextAfter(int position) const;
+
+    // Gives every image added so far its resource (or its alternative text).
+    void settleImages();
+
+private:
+    // Moves to the end and starts a new paragraph unless the document is empty.
+    void startPiece();
+
+    SafeTextDocument& document_;
+    QTextCursor cursor_;
+    bool started_ = false;
+};
+
+} // namespace qm::engine::reader

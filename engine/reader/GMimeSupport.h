@@ -1,0 +1,59 @@
+#pragma once
+// Small pieces shared by the code that reads messages with GMime: one-time
+// library set-up, an owning pointer for GObjects, and the decoded bytes of a part.
+
+#include <QByteArray>
+#include <QString>
+
+#include "GMimeInclude.h"
+
+#include <utility>
+
+namespace qm::engine::reader {
+
+// Initialises GMime once per process; cheap to call again.
+void ensureGMime();
+
+// Owns one reference of a GObject.
+template <typename T>
+class GRef {
+public:
+    GRef() = default;
+    explicit GRef(T* object) : object_(object) {}
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+    GRef(GRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    GRef& operator=(GRef&& other) noexcept
+    {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~GRef()
+    {
+        if (object_)
+            g_object_unref(object_);
+    }
+    T* get() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    T* object_ = nullptr;
+};
+
+// The parser options used for every message: lenient in every respect, with
+// UTF-8 and windows-1252 as the guesses for undeclared 8-bit header text.
+GMimeParserOptions* parserOptions();
+
+// The part's content with its transfer encoding removed (no charset conversion).
+QByteArray decodedContent(GMimePart* part);
+
+// A header of an object, unfolded and with encoded words decoded; empty when absent.
+QString headerText(GMimeObject* object, const char* name);
+
+// Lower-case "type/subtype" of an object.
+QString mimeType(GMimeObject* object);
+
+// A content-type parameter, or empty.
+QByteArray contentTypeParameter(GMimeObject* object, const char* name);
+
+} // namespace qm::engine::reader

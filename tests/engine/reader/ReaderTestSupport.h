@@ -1,0 +1,57 @@
+#pragma once
+// Helpers for the reader tests: messages written inline, and views of the
+// rendered document.
+
+#include "engine/EngineDocument.h"
+#include "engine/reader/OpenDocument.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace qm::test {
+
+// A message written with LF line ends in the test, with CRLF as on the wire.
+inline QByteArray crlf(QByteArray text)
+{
+    text.replace("\r\n", "\n");
+    text.replace("\n", "\r\n");
+    return text;
+}
+
+inline engine::EngineDocument open(const QByteArray& bytes)
+{
+    return engine::OpenDocumentFromBytes(bytes);
+}
+
+inline QStringList lines(const engine::EngineDocument& document)
+{
+    QStringList out;
+    for (QTextBlock block = document.text->begin(); block.isValid(); block = block.next())
+        out << block.text();
+    return out;
+}
+
+inline QString plain(const engine::EngineDocument& document)
+{
+    return document.text->toPlainText();
+}
+
+// Every image name in the document, in order.
+inline QStringList imageNames(const QTextDocument& document)
+{
+    QStringList names;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                names << it.fragment().charFormat().toImageFormat().name();
+    return names;
+}
+
+// A small valid PNG (2 x 3 pixels).
+QByteArray tinyPng();
+
+} // namespace qm::test
