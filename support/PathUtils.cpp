@@ -36,7 +36,11 @@ QString CollapseBackslashes(const QString& path, QChar sep)
 {
     QString out;
     out.reserve(path.size());
-    if (path.isEmpty() || path[0] != sep) {
+    // With '/' every absolute path begins with one separator; only a leading
+    // pair marks a network path there.
+    const bool plainRoot = sep == QLatin1Char('/') && path.size() > 0 && path[0] == sep
+        && (path.size() == 1 || path[1] != sep);
+    if (path.isEmpty() || path[0] != sep || plainRoot) {
         appendCollapsed(out, path, sep);
         return out;
     }
