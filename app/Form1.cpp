@@ -157,6 +157,7 @@ void Form1::buildDesign()
     Option2 = place<QRadioButton>(Frame1, "Option2", twipsRect(240, 1410, 3615, 255));
     Option2->setText(QStringLiteral("Save results in folder of original file"));
     Option1->setChecked(true);
+    CommonDialog1.MaxFileSize = kAddFilesMaxFileSize;
 
     QWidget* tabOrder[] = {ListView1, ProgressBar1, PushButton1, PushButton4, PushButton2,
                            PushButton6, PushButton7, Frame1, Frame3, Text1, PushButton9,
