@@ -116,7 +116,6 @@ void Form1::buildDesign()
     setFont(designFont(9));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::Button, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
     setMouseTracking(true);
@@ -137,6 +136,9 @@ void Form1::buildDesign()
         b->setText(QLatin1String(caption));
         b->setFont(buttonFont);
         b->setAutoDefault(false);
+        QPalette face = b->palette();
+        face.setColor(QPalette::Button, Qt::white);
+        b->setPalette(face);
         return b;
     };
     PushButton1 = button(this, "PushButton1", "Add EML File(s)", twipsRect(120, 2750, 3840, 405));
