@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 using namespace qm;
 using namespace qm::test;
@@ -21,6 +22,7 @@ private slots:
     void controls();
     void fonts();
     void window();
+    void listShowsItsToolTip();
     void tabOrder();
     void startUpCaptionAndColumn();
     void buttonsShowTheHand_data();
@@ -115,6 +117,20 @@ void Form1LayoutTest::window()
     QVERIFY(f.control<QProgressBar>("ProgressBar1")->isTextVisible());
     QVERIFY(f.list()->viewport()->acceptDrops());
     QCOMPARE(f.list()->Count(), 0);
+}
+
+void Form1LayoutTest::listShowsItsToolTip()
+{
+    FormFixture f;
+    f.open();
+    f.fillList({"/mail/a.eml"});
+    QWidget* viewport = f.list()->viewport();
+    for (const QPoint at : {f.row(1), QPoint(20, viewport->height() - 5)}) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        QTRY_COMPARE(QToolTip::text(), f.list()->toolTip());
+    }
 }
 
 void Form1LayoutTest::tabOrder()
