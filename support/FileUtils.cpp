@@ -167,7 +167,12 @@ int FileAttributeSet(const QString& path)
 {
     if (path.isEmpty())
         raise(err::FileNotFound);
-    const QByteArray p = native(path);
+    // A trailing separator would make the query follow a link; the set describes
+    // the entry itself.
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(kSeparator))
+        name.chop(1);
+    const QByteArray p = native(name);
     struct stat lst;
     if (::lstat(p.constData(), &lst) != 0)
         raiseErrno(errno, path);
@@ -180,9 +185,6 @@ int FileAttributeSet(const QString& path)
     }
     if (!(st.st_mode & S_IWUSR))
         set |= attr::ReadOnly;
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(kSeparator))
-        name.chop(1);
     if (GetFileName(name).startsWith(QLatin1Char('.')))
         set |= attr::Hidden;
     if (S_ISDIR(st.st_mode))

@@ -36,11 +36,7 @@ QString CollapseBackslashes(const QString& path, QChar sep)
 {
     QString out;
     out.reserve(path.size());
-    // With '/' every absolute path begins with one separator; only a leading
-    // pair marks a network path there.
-    const bool plainRoot = sep == QLatin1Char('/') && path.size() > 0 && path[0] == sep
-        && (path.size() == 1 || path[1] != sep);
-    if (path.isEmpty() || path[0] != sep || plainRoot) {
+    if (path.isEmpty() || path[0] != sep) {
         appendCollapsed(out, path, sep);
         return out;
     }
@@ -48,7 +44,11 @@ QString CollapseBackslashes(const QString& path, QChar sep)
     while (q < path.size() && path[q] == sep)
         ++q;
     out += sep;
-    out += sep;
+    // With '/' a single leading separator is the root of the file system, not the
+    // start of a network path: "/home/a" stays "/home/a". Two or more leading ones
+    // are still kept as a pair.
+    if (q > 1 || sep != QLatin1Char('/'))
+        out += sep;
     appendCollapsed(out, QStringView(path).mid(q), sep);
     return out;
 }

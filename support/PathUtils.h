@@ -24,10 +24,10 @@ QString GetFolderPath(const QString& path, QChar sep = kSeparator);
 // character, or that has no dot, comes back unchanged.
 QString StripExtension(const QString& name);
 
-// Doubled separators made single in one left-to-right pass. With '\' a path that
-// begins with a separator comes back with exactly two leading ones (a network
-// prefix); with '/' that holds for a path beginning with two or more, while a
-// path beginning with exactly one ("/home/a") keeps its single one.
+// Doubled separators made single in one left-to-right pass; a path that begins
+// with two or more separators comes back with exactly two leading ones (a network
+// prefix). With '\\' a single leading separator becomes two as well; with '/' it
+// is the root and stays single.
 QString CollapseBackslashes(const QString& path, QChar sep = kSeparator);
 
 } // namespace qm

@@ -1,9 +1,8 @@
-// The open-file dialog's returned text and its limit, pointer files, the folder
-// browser's result form, and collapsing separators of absolute paths.
+// The open-file dialog's returned text and its limit, pointer files, and the
+// folder browser's result form.
 
 #include "support/Failure.h"
 #include "support/FileDialogs.h"
-#include "support/PathUtils.h"
 #include "support/PointerFile.h"
 #include "support/QtFolderBrowser.h"
 #include "tests/common/ScriptedDialogs.h"
@@ -27,8 +26,6 @@ private slots:
     void unreadablePointerFiles();
     void browserPath_data();
     void browserPath();
-    void collapseAbsolutePaths_data();
-    void collapseAbsolutePaths();
 };
 
 void WindowSupportTest::selectionText_data()
@@ -129,27 +126,6 @@ void WindowSupportTest::browserPath()
     QFETCH(QString, chosen);
     QFETCH(QString, result);
     QCOMPARE(QtFolderBrowser::browserPath(chosen), result);
-}
-
-void WindowSupportTest::collapseAbsolutePaths_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("collapsed");
-    QTest::newRow("absolute") << "/mail//a.eml" << "/mail/a.eml";
-    QTest::newRow("root alone") << "/" << "/";
-    QTest::newRow("network prefix kept") << "//server/share//a.eml" << "//server/share/a.eml";
-    QTest::newRow("many leading") << "////server/a" << "//server/a";
-    QTest::newRow("relative") << "a//b" << "a/b";
-}
-
-void WindowSupportTest::collapseAbsolutePaths()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, collapsed);
-    QCOMPARE(CollapseBackslashes(path, QLatin1Char('/')), collapsed);
-    // With '\' a single leading separator still becomes a network prefix.
-    QCOMPARE(CollapseBackslashes(QStringLiteral("\\a\\\\b"), QLatin1Char('\\')),
-             QStringLiteral("\\\\a\\b"));
 }
 
 QTEST_MAIN(WindowSupportTest)

@@ -1,0 +1,91 @@
+#include "HeaderBlock.h"
+
+#include "MessagePreparation.h"
+
+#include <QList>
+
+#include "GMimeInclude.h"
+
+
+namespace qm {
+
+namespace {
+
+GMimeParserOptions* decodeOptions()
+{
+    static GMimeParserOptions* options = [] {
+        g_mime_init();
+        GMimeParserOptions* o = g_mime_parser_options_new();
+        static const char* fallback[] = {"UTF-8", "windows-1252", nullptr};
+        g_mime_parser_options_set_fallback_charsets(o, fallback);
+        g_mime_parser_options_set_rfc2047_compliance_mode(o, GMIME_RFC_COMPLIANCE_LOOSE);
+        return o;
+    }();
+    return options;
+}
+
+QString decodeValue(QByteArray value)
+{
+    value.replace('\0', ' ');
+    char* decoded = g_mime_utils_header_decode_text(decodeOptions(), value.constData());
+    if (!decoded)
+        return QString::fromUtf8(value);
+    QString text = QString::fromUtf8(decoded);
+    g_free(decoded);
+    return text;
+}
+
+void appendReference(QByteArray& out, char32_t code)
+{
+    out += "&#";
+    out += QByteArray::number(quint32(code));
+    out += ';';
+}
+
+void appendEscaped(QByteArray& out, const QString& text, bool bracketAddresses)
+{
+    const QList<uint> codes = text.toUcs4();
+    for (const char32_t c : codes) {
+        switch (c) {
+        case '<': bracketAddresses ? void(out += '[') : void(out += "&lt;"); break;
+        case '>': bracketAddresses ? void(out += ']') : void(out += "&gt;"); break;
+        case '&': out += "&amp;"; break;
+        case '=': appendReference(out, c); break;
+        default:
+            if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+                out += ' '; // control characters have no place in one line of text
+            else if (c < 0x80)
+                out += char(c);
+            else
+                appendReference(out, c);
+        }
+    }
+}
+
+} // namespace
+
+QString DecodeHeaderLine(const QByteArray& line)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return decodeValue(line);
+    return QString::fromLatin1(line.left(colon + 1)) + decodeValue(line.mid(colon + 1));
+}
+
+QByteArray HeaderBlockHtml(const HeaderValues& values)
+{
+    QByteArray out;
+    const auto field = [&](const QByteArray& line, bool bracketAddresses) {
+        if (!line.isEmpty())
+            appendEscaped(out, DecodeHeaderLine(line), bracketAddresses);
+        out += "<br>";
+    };
+    field(values.from, true);
+    field(values.to, true);
+    field(values.subject, false);
+    field(values.date, false);
+    out += "<br>";
+    return out;
+}
+
+} // namespace qm

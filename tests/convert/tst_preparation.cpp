@@ -1,0 +1,182 @@
+// Preparing a message: the header scan and the block after the body start tag.
+#include "convert/MessagePreparation.h"
+#include "support/ApplicationError.h"
+#include "support/GuardedSteps.h"
+#include "tests/common/RecordingMessageBoxes.h"
+#include "tests/common/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qm;
+
+namespace {
+const QByteArray kHead = "From: Ann <ann@x.org>\r\nTo: Bob <bob@y.org>\r\nSubject: Hi\r\n"
+                         "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\n";
+const QByteArray kBlock = "From: Ann [ann@x.org]<br>To: Bob [bob@y.org]<br>Subject: Hi<br>"
+                          "Date: Mon, 1 Jan 2024 10:00:00 +0000<br><br>";
+
+QByteArray prepare(const QByteArray& input, test::RecordingMessageBoxes& boxes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.mht");
+    test::writeFile(path, input);
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    PrepareMessage(path, run);
+    return test::readFile(path);
+}
+} // namespace
+
+class PreparationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void preparedText_data();
+    void preparedText();
+    void eachMessageGetsItsOwnValues();
+    void specialFiles();
+    void failedWriteIsReportedAtItsStep();
+    void largeMessageKeepsEveryByte();
+};
+
+void PreparationTest::preparedText_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("block after body tag, addresses in square brackets")
+        << kHead + "\r\n<html><body>Text</body></html>"
+        << kHead + "\r\n<html><body>" + kBlock + "Text</body></html>";
+    QTest::newRow("capital body tag with attributes")
+        << kHead + "\r\n<HTML><BODY bgcolor=\"#ffffff\" class=x>Text"
+        << kHead + "\r\n<HTML><BODY bgcolor=\"#ffffff\" class=x>" + kBlock + "Text";
+    QTest::newRow("plain text message unchanged") << kHead + "\r\nJust text.\r\n"
+                                                  << kHead + "\r\nJust text.\r\n";
+    QTest::newRow("body tag never closed unchanged") << kHead + "\r\n<body class=x"
+                                                     << kHead + "\r\n<body class=x";
+    QTest::newRow("To from a body line when the header has none")
+        << QByteArray("From: a@x\r\nSubject: S\r\nDate: D\r\n\r\n<body>\r\nTo: late@x\r\n")
+        << QByteArray("From: a@x\r\nSubject: S\r\nDate: D\r\n\r\n<body>"
+                      "From: a@x<br>To: late@x<br>Subject: S<br>Date: D<br><br>\r\nTo: late@x\r\n");
+    QTest::newRow("Reply-To and Delivered-To are not To")
+        << QByteArray("Reply-To: r@x\r\nDelivered-To: d@x\r\nFrom: f@x\r\n\r\n<body>")
+        << QByteArray("Reply-To: r@x\r\nDelivered-To: d@x\r\nFrom: f@x\r\n\r\n<body>"
+                      "From: f@x<br><br><br><br><br>");
+    QTest::newRow("field names are exact: case and one space")
+        << QByteArray("subject: no\r\nSubject:no\r\nFROM: no\r\n\r\n<body>")
+        << QByteArray("subject: no\r\nSubject:no\r\nFROM: no\r\n\r\n<body><br><br><br><br><br>");
+    QTest::newRow("later match replaces earlier")
+        << QByteArray("Subject: one\r\nSubject: two\r\n\r\n<body>")
+        << QByteArray("Subject: one\r\nSubject: two\r\n\r\n<body><br><br>Subject: two<br><br><br>");
+    QTest::newRow("LF-only lines are lines")
+        << QByteArray("From: a@x\nTo: b@y\nSubject: S\nDate: D\n\n<body>T")
+        << QByteArray("From: a@x\nTo: b@y\nSubject: S\nDate: D\n\n<body>"
+                      "From: a@x<br>To: b@y<br>Subject: S<br>Date: D<br><br>T");
+    QTest::newRow("folded fields are joined")
+        << QByteArray("Subject: a long\r\n\tsubject\r\nTo: a@x,\r\n b@y\r\n\r\n<body>")
+        << QByteArray("Subject: a long\r\n\tsubject\r\nTo: a@x,\r\n b@y\r\n\r\n<body>"
+                      "<br>To: a@x, b@y<br>Subject: a long subject<br><br><br>");
+    QTest::newRow("encoded words are decoded and written as references")
+        << QByteArray("Subject: =?UTF-8?B?w6l0w6k=?= =?ISO-8859-1?Q?caf=E9?=\r\n\r\n<body>")
+        << QByteArray("Subject: =?UTF-8?B?w6l0w6k=?= =?ISO-8859-1?Q?caf=E9?=\r\n\r\n<body>"
+                      "<br><br>Subject: &#233;t&#233;caf&#233;<br><br><br>");
+    QTest::newRow("raw UTF-8 header bytes")
+        << QByteArray("Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\r\n\r\n<body>")
+        << QByteArray("Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\r\n\r\n<body>"
+                      "<br><br>Subject: caf&#233; &#128512;<br><br><br>");
+    QTest::newRow("raw windows-1252 header bytes")
+        << QByteArray("Subject: caf\xE9 \x80\r\n\r\n<body>")
+        << QByteArray("Subject: caf\xE9 \x80\r\n\r\n<body><br><br>Subject: caf&#233; &#8364;<br><br><br>");
+    QTest::newRow("markup in subject shows literally")
+        << QByteArray("Subject: <b>x</b><br>From: someone else\r\nFrom: real@x\r\n\r\n<body>")
+        << QByteArray("Subject: <b>x</b><br>From: someone else\r\nFrom: real@x\r\n\r\n<body>"
+                      "From: real@x<br><br>Subject: &lt;b&gt;x&lt;/b&gt;&lt;br&gt;From: someone "
+                      "else<br><br><br>");
+    QTest::newRow("ampersand and equals sign")
+        << QByteArray("From: AT&T <a@b>\r\nSubject: 1+1=2 &amp;\r\n\r\n<body>")
+        << QByteArray("From: AT&T <a@b>\r\nSubject: 1+1=2 &amp;\r\n\r\n<body>"
+                      "From: AT&amp;T [a@b]<br><br>Subject: 1+1&#61;2 &amp;amp;<br><br><br>");
+    QTest::newRow("body tag in the header is not the body")
+        << QByteArray("Subject: <body>\r\n\r\n<p>x</p><body>y")
+        << QByteArray("Subject: <body>\r\n\r\n<p>x</p><body><br><br>Subject: &lt;body&gt;<br><br><br>y");
+    QTest::newRow("file without a header")
+        << QByteArray("<html><body>hello\r\n\r\n</body>")
+        << QByteArray("<html><body><br><br><br><br><br>hello\r\n\r\n</body>");
+    QTest::newRow("first line is scanned like every other")
+        << QByteArray("Date: first\r\n\r\n<body>") << QByteArray("Date: first\r\n\r\n<body><br><br><br>Date: first<br><br>");
+    // GMime itself turns an encoded NUL into "?".
+    QTest::newRow("control characters become spaces")
+        << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\n\r\n<body>")
+        << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\n\r\n<body><br><br>Subject: a?b c<br><br><br>");
+}
+
+void PreparationTest::preparedText()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+    test::RecordingMessageBoxes boxes;
+    QCOMPARE(prepare(input, boxes), expected);
+    QVERIFY(boxes.shown.isEmpty());
+}
+
+void PreparationTest::eachMessageGetsItsOwnValues()
+{
+    QTemporaryDir dir;
+    test::RecordingMessageBoxes boxes;
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    test::writeFile(dir.filePath("a.mht"), kHead + "\r\n<body>");
+    test::writeFile(dir.filePath("b.mht"), "From: other@x\r\n\r\n<body>");
+    PrepareMessage(dir.filePath("a.mht"), run);
+    PrepareMessage(dir.filePath("b.mht"), run);
+    QCOMPARE(test::readFile(dir.filePath("b.mht")),
+             QByteArray("From: other@x\r\n\r\n<body>From: other@x<br><br><br><br><br>"));
+}
+
+void PreparationTest::specialFiles()
+{
+    QTemporaryDir dir;
+    test::RecordingMessageBoxes boxes;
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    test::writeFile(dir.filePath("empty.mht"), "");
+    PrepareMessage(dir.filePath("empty.mht"), run);
+    QCOMPARE(test::readFile(dir.filePath("empty.mht")), QByteArray("empty file"));
+
+    PrepareMessage(dir.filePath("missing.mht"), run); // an empty file is written
+    QVERIFY(QFileInfo::exists(dir.filePath("missing.mht")));
+    QCOMPARE(test::readFile(dir.filePath("missing.mht")), QByteArray());
+
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 7919) & 0xFF);
+    test::writeFile(dir.filePath("bin.mht"), binary);
+    PrepareMessage(dir.filePath("bin.mht"), run);
+    const QByteArray out = test::readFile(dir.filePath("bin.mht"));
+    // Whatever a binary file holds, its bytes come through; at most a block is added.
+    QVERIFY(out.size() >= binary.size());
+    QVERIFY(boxes.shown.isEmpty());
+}
+
+void PreparationTest::failedWriteIsReportedAtItsStep()
+{
+    QTemporaryDir dir;
+    test::RecordingMessageBoxes boxes;
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    PrepareMessage(dir.filePath("no/such/folder/m.mht"), run);
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY(boxes.shown[0].text.contains(
+        "\r\nin Ferrowin2021/08/31.Form1.PushButton2_Click at line 190\r\r"));
+}
+
+void PreparationTest::largeMessageKeepsEveryByte()
+{
+    // Four fields never all found: the scan walks every line of a large body.
+    QByteArray body;
+    for (int i = 0; i < 200000; ++i)
+        body += "line of text " + QByteArray::number(i) + (i % 3 ? "\r\n" : "\n");
+    const QByteArray input = "Subject: big\r\n\r\n<body>" + body;
+    test::RecordingMessageBoxes boxes;
+    QCOMPARE(prepare(input, boxes),
+             QByteArray("Subject: big\r\n\r\n<body><br><br>Subject: big<br><br><br>") + body);
+}
+
+QTEST_GUILESS_MAIN(PreparationTest)
+#include "tst_preparation.moc"

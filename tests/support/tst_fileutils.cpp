@@ -1,0 +1,192 @@
+// File and folder routines on a real temporary folder.
+#include "support/Failure.h"
+#include "support/FileUtils.h"
+#include "tests/common/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qm;
+
+class FileUtilsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void existenceQueries();
+    void deleteFileForced();
+    void copyFileChecked();
+    void copyNeverWritesThroughLink();
+    void writeStringToFile();
+    void writeFailuresAreRaised();
+    void listFiles();
+    void attributeSets_data();
+    void attributeSets();
+
+private:
+    QString path(const QString& name) const { return dir_->path() + '/' + name; }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void FileUtilsTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void FileUtilsTest::existenceQueries()
+{
+    test::writeFile(path("a.eml"), "x");
+    QDir().mkdir(path("sub"));
+    test::writeFile(path("locked.eml"), "x");
+    ::chmod(QFile::encodeName(path("locked.eml")), 0);
+
+    QVERIFY(FolderExists(path("sub")));
+    QVERIFY(FolderExists(dir_->path() + "/sub/"));
+    QVERIFY(!FolderExists(path("a.eml")));
+    QVERIFY(!FolderExists(path("none")));
+    QVERIFY(!FolderExists(""));
+
+    QVERIFY(FileExists(path("a.eml")));
+    QVERIFY(FileExists(path("sub")));
+    QVERIFY(!FileExists(path("none")));
+    QVERIFY(!FileExists(""));
+
+    QVERIFY(FileExistsOnDisk(path("a.eml")));
+    QVERIFY(FileExistsOnDisk(path("locked.eml"))); // a query needs no read access
+    QVERIFY(!FileExistsOnDisk(path("sub")));
+    QVERIFY(!FileExistsOnDisk(path("none")));
+    QVERIFY(!FileExistsOnDisk(""));
+}
+
+void FileUtilsTest::deleteFileForced()
+{
+    test::writeFile(path("ro.rtf"), "x");
+    ::chmod(QFile::encodeName(path("ro.rtf")), 0444);
+    DeleteFileForced(path("ro.rtf"));
+    QVERIFY(!FileExists(path("ro.rtf")));
+
+    DeleteFileForced(path("missing.rtf")); // nothing to do, nothing raised
+    DeleteFileForced("");
+
+    QDir().mkdir(path("keep"));
+    DeleteFileForced(path("keep"));
+    QVERIFY(FolderExists(path("keep")));
+}
+
+void FileUtilsTest::copyFileChecked()
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all += char(i);
+    test::writeFile(path("in.eml"), all);
+    test::writeFile(path("out.mht"), "older and longer content");
+
+    CopyFileChecked(path("in.eml"), dir_->path() + "//out.mht");
+    QCOMPARE(test::readFile(path("out.mht")), all);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path("out.mht")), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+
+    CopyFileChecked(path("in.eml"), path("nofolder/out.mht"));
+    QVERIFY(!FileExists(path("nofolder/out.mht")));
+    CopyFileChecked(path("missing.eml"), path("x.mht"));
+    QVERIFY(!FileExists(path("x.mht")));
+    CopyFileChecked("  ", path("y.mht"));
+    CopyFileChecked(path("in.eml"), "out.mht"); // no folder at all
+    QVERIFY(!FileExists(path("y.mht")));
+}
+
+void FileUtilsTest::copyNeverWritesThroughLink()
+{
+    test::writeFile(path("in.eml"), "message");
+    test::writeFile(path("victim"), "precious");
+    QVERIFY(QFile::link(path("victim"), path("trap.mht")));
+    CopyFileChecked(path("in.eml"), path("trap.mht"));
+    QCOMPARE(test::readFile(path("victim")), QByteArray("precious"));
+}
+
+void FileUtilsTest::writeStringToFile()
+{
+    const QByteArray bytes("a\0b\r\nc\xff", 8);
+    WriteStringToFile(bytes, path("w.mht"));
+    QCOMPARE(test::readFile(path("w.mht")), bytes);
+    WriteStringToFile("", path("w.mht"));
+    QCOMPARE(test::readFile(path("w.mht")), QByteArray());
+}
+
+void FileUtilsTest::writeFailuresAreRaised()
+{
+    const auto numberOf = [](const QString& p) {
+        try {
+            WriteStringToFile("x", p);
+        } catch (const Failure& f) {
+            return f.number;
+        }
+        return 0;
+    };
+    QCOMPARE(numberOf(path("missing/w.mht")), err::FileNotFound);
+    test::writeFile(path("file"), "x");
+    QCOMPARE(numberOf(path("file/w.mht")), err::PathNotFound);
+    QCOMPARE(numberOf(""), err::FileNotFound);
+    if (::geteuid() != 0) {
+        QDir().mkdir(path("ro"));
+        ::chmod(QFile::encodeName(path("ro")), 0555);
+        QCOMPARE(numberOf(path("ro/w.mht")), err::PermissionDenied);
+    }
+}
+
+void FileUtilsTest::listFiles()
+{
+    for (const char* name : {"a.eml", "B.EML", ".hidden.eml", "c.txt", "noext", "~d.eml"})
+        test::writeFile(path(name), "x");
+    QDir().mkdir(path("folder.eml"));
+    QVERIFY(QFile::link(path("gone"), path("dangling.eml")));
+
+    QStringList eml = ListFiles(dir_->path(), "*.eml");
+    eml.sort();
+    QCOMPARE(eml, (QStringList{".hidden.eml", "B.EML", "a.eml", "~d.eml"}));
+
+    QStringList all = ListFiles(dir_->path() + '/', "*.*");
+    all.sort();
+    QCOMPARE(all, (QStringList{".hidden.eml", "B.EML", "a.eml", "c.txt", "noext", "~d.eml"}));
+
+    QVERIFY(ListFiles(path("missing"), "*.*").isEmpty());
+    QVERIFY(ListFiles(dir_->path(), "*.doc").isEmpty());
+}
+
+void FileUtilsTest::attributeSets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("regular file") << "f.eml" << 32;
+    QTest::newRow("dot-file") << ".f.eml" << 34;
+    QTest::newRow("read-only dot-file") << ".ro.eml" << 35;
+    QTest::newRow("folder") << "dir" << 16;
+    QTest::newRow("dot-folder") << ".dir" << 18;
+    QTest::newRow("link to folder") << "dirlink" << 1040;
+    QTest::newRow("hidden link to folder") << ".dirlink" << 1042;
+    QTest::newRow("link to file") << "filelink" << 1056;
+}
+
+void FileUtilsTest::attributeSets()
+{
+    QFETCH(QString, name);
+    QFETCH(int, expected);
+    test::writeFile(path("f.eml"), "x");
+    test::writeFile(path(".f.eml"), "x");
+    test::writeFile(path(".ro.eml"), "x");
+    ::chmod(QFile::encodeName(path(".ro.eml")), 0444);
+    QDir().mkdir(path("dir"));
+    QDir().mkdir(path(".dir"));
+    QFile::link(path("dir"), path("dirlink"));
+    QFile::link(path("dir"), path(".dirlink"));
+    QFile::link(path("f.eml"), path("filelink"));
+    QCOMPARE(FileAttributeSet(path(name)), expected);
+    QCOMPARE(FileAttributeSet(path(name) + (expected & 16 ? "/" : "")), expected);
+}
+
+QTEST_GUILESS_MAIN(FileUtilsTest)
+#include "tst_fileutils.moc"
