@@ -7,7 +7,9 @@
 #include "support/PointerFile.h"
 #include "support/SettingsStore.h"
 #include "tests/common/RecordingMessageBoxes.h"
-#include "tests/common/ScriptedDialogs.h"
+#include "tests/common/ScriptedFileDialogs.h"
+#include "tests/common/ScriptedFolderBrowser.h"
+#include "tests/common/ScriptedInputBoxes.h"
 #include "tests/common/TestSupport.h"
 
 #include <QApplication>

@@ -104,9 +104,10 @@ void Form1DestinationTest::browse()
     f.open();
     f.browser.answers = {answer};
     QTest::mouseClick(f.control<QPushButton>("PushButton9"), Qt::LeftButton);
-    QCOMPARE(f.browser.calls.size(), 1);
-    QCOMPARE(f.browser.calls[0].prompt, QStringLiteral("Please select folder:"));
-    QCOMPARE(f.browser.calls[0].startFolder, QString());
+    QCOMPARE(f.browser.requests.size(), 1);
+    QCOMPARE(f.browser.requests[0].prompt, QStringLiteral("Please select folder:"));
+    QCOMPARE(f.browser.requests[0].startFolder, QString());
+    QCOMPARE(f.browser.requests[0].owner, f.form.get());
     QCOMPARE(f.control<QLineEdit>("Text1")->text(), text);
     QCOMPARE(f.setting("Text1"), text);
     QCOMPARE(f.setting("LastFolderDot"), lastFolderDot);
@@ -122,7 +123,7 @@ void Form1DestinationTest::nextBrowseStartsInTheLastFolder()
     QTest::mouseClick(button, Qt::LeftButton);
     f.settings->write(QStringLiteral("LastFolderDot"), QStringLiteral("/elsewhere"));
     QTest::mouseClick(button, Qt::LeftButton); // the store is read again before each browse
-    QCOMPARE(f.browser.calls[1].startFolder, QStringLiteral("/elsewhere"));
+    QCOMPARE(f.browser.requests[1].startFolder, QStringLiteral("/elsewhere"));
     QCOMPARE(f.control<QLineEdit>("Text1")->text(), QStringLiteral("/data/Mail/"));
 }
 

@@ -32,6 +32,7 @@ private slots:
     void releaseRestoresTheArrow();
     void dragOverRefusesDataWithoutFiles();
     void dropAppendsDroppedFile();
+    void addFolderButtonWorksWithTheWindow();
 };
 
 namespace {
@@ -297,9 +298,32 @@ void Form1ListTest::dropAppendsDroppedFile()
     files.setUrls({QUrl::fromLocalFile(path)});
     if (DroppedPaths(&files).isEmpty())
         QSKIP("the drop handling is not part of this build yet");
+    // A drop goes to the widget that accepted the drag when it entered.
+    QWidget* viewport = f.list()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.list()->viewport(), &drop);
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
     QCOMPARE(f.list()->texts(), QStringList{path});
+}
+
+void Form1ListTest::addFolderButtonWorksWithTheWindow()
+{
+    FormFixture f;
+    f.open();
+    const QString folder = f.dir.filePath(QStringLiteral("mail"));
+    writeFile(folder + QStringLiteral("/a.eml"), "x");
+    f.input.answers = {QStringLiteral("eml")};
+    f.browser.answers = {folder};
+    click(f, "PushButton4");
+    if (f.input.requests.isEmpty())
+        QSKIP("the add-folder operation is not part of this build yet");
+    QCOMPARE(f.list()->texts(), QStringList{folder + QStringLiteral("/a.eml")});
+    QCOMPARE(f.setting(QStringLiteral("Extension")), QStringLiteral("eml"));
+    QCOMPARE(f.browser.requests.value(0).owner, f.form.get());
+    QCOMPARE(f.form->windowPointer().MousePointer(), PointerValue::Default);
 }
 
 QTEST_MAIN(Form1ListTest)

@@ -5,7 +5,7 @@
 #include "support/FileDialogs.h"
 #include "support/PointerFile.h"
 #include "support/QtFolderBrowser.h"
-#include "tests/common/ScriptedDialogs.h"
+#include "tests/common/ScriptedFileDialogs.h"
 #include "tests/common/TestSupport.h"
 
 #include <QPixmap>
