@@ -2,6 +2,7 @@
 
 #include "ApplicationTitleRule.h"
 #include "DesktopFolder.h"
+#include "PlainFrameStyle.h"
 #include "Twips.h"
 
 #include "filelist/AddFiles.h"
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleFactory>
 
 namespace qm {
 
@@ -152,6 +154,10 @@ void Form1::buildDesign()
     Frame1 = place<QGroupBox>(this, "Frame1", twipsRect(120, 3690, 7800, 1815));
     Frame1->setTitle(QStringLiteral("Save Option"));
     Frame3 = place<QGroupBox>(Frame1, "Frame3", twipsRect(480, 510, 6840, 810));
+    auto* frameStyle = new PlainFrameStyle(QStyleFactory::create(style()->name()));
+    frameStyle->setParent(this);
+    Frame1->setStyle(frameStyle);
+    Frame3->setStyle(frameStyle);
     Text1 = place<QLineEdit>(Frame3, "Text1", twipsRect(240, 300, 5670, 345));
     PushButton9 = button(Frame3, "PushButton9", "...", twipsRect(6000, 300, 600, 345));
     Option1 = place<QRadioButton>(Frame1, "Option1", twipsRect(240, 300, 3615, 255));
