@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev            # Qt Core, Gui, Widgets, Test
   libgmime-3.0-dev        # MIME parsing and charsets
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
+  qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
 )
 
 missing=()
