@@ -4,30 +4,17 @@
 
 #include <QList>
 
-#include "GMimeInclude.h"
+#include "engine/reader/GMimeSupport.h"
 
 
 namespace qm {
 
 namespace {
 
-GMimeParserOptions* decodeOptions()
-{
-    static GMimeParserOptions* options = [] {
-        g_mime_init();
-        GMimeParserOptions* o = g_mime_parser_options_new();
-        static const char* fallback[] = {"UTF-8", "windows-1252", nullptr};
-        g_mime_parser_options_set_fallback_charsets(o, fallback);
-        g_mime_parser_options_set_rfc2047_compliance_mode(o, GMIME_RFC_COMPLIANCE_LOOSE);
-        return o;
-    }();
-    return options;
-}
-
 QString decodeValue(QByteArray value)
 {
     value.replace('\0', ' ');
-    char* decoded = g_mime_utils_header_decode_text(decodeOptions(), value.constData());
+    char* decoded = g_mime_utils_header_decode_text(engine::reader::parserOptions(), value.constData());
     if (!decoded)
         return QString::fromUtf8(value);
     QString text = QString::fromUtf8(decoded);

@@ -5,6 +5,8 @@
 
 #include <QTextBlock>
 
+#include <algorithm>
+
 namespace qm::engine::reader {
 
 DocumentBuilder::DocumentBuilder(SafeTextDocument& document) : document_(document), cursor_(&document) {}
@@ -12,6 +14,23 @@ DocumentBuilder::DocumentBuilder(SafeTextDocument& document) : document_(documen
 bool DocumentBuilder::isEmpty() const
 {
     return !started_;
+}
+
+int DocumentBuilder::endPosition() const
+{
+    return started_ ? document_.characterCount() - 1 : 0;
+}
+
+bool DocumentBuilder::hasVisibleTextAfter(int position) const
+{
+    QTextCursor cursor(&document_);
+    cursor.setPosition(std::min(position, document_.characterCount() - 1));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QString text = cursor.selectedText();
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return !c.isSpace() && c != QChar::ObjectReplacementCharacter && c != QChar::ParagraphSeparator
+            && c != QChar::LineSeparator;
+    });
 }
 
 void DocumentBuilder::startPiece()

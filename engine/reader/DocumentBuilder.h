@@ -23,6 +23,10 @@ public:
 
     bool isEmpty() const;
 
+    // Where the document ends now, and whether anything visible follows a position.
+    int endPosition() const;
+    bool hasVisibleTextAfter(int position) const;
+
     // Gives every image added so far its resource (or its alternative text).
     void settleImages();
 

@@ -51,6 +51,15 @@ bool closesImplicitly(const QString& name)
         || name == u"caption";
 }
 
+bool isBlock(const QString& name)
+{
+    return name == u"div" || name == u"p" || name == u"blockquote" || name == u"ul" || name == u"ol"
+        || name == u"dl" || name == u"table" || name == u"pre" || name == u"center" || name == u"h1"
+        || name == u"h2" || name == u"h3" || name == u"h4" || name == u"h5" || name == u"h6"
+        || name == u"section" || name == u"article" || name == u"header" || name == u"footer"
+        || name == u"address" || name == u"form" || name == u"fieldset";
+}
+
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':';
@@ -238,6 +247,15 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits)
                         out += u"<br>";
                     break;
                 }
+            }
+            // Qt runs text that follows a nested block's end into that block
+            // ("<div>a<div>b</div>c</div>" shows "a", "bc"); a break keeps it apart.
+            if (isBlock(name) && !stack.empty()) {
+                qsizetype next = i;
+                while (next < n && html[next].isSpace())
+                    ++next;
+                if (next < n && html[next] != u'<')
+                    out += u"<br>";
             }
             continue;
         }

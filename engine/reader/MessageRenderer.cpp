@@ -26,6 +26,7 @@ struct Piece {
     PieceKind kind;
     GMimePart* part;
     QString html; // decoded HTML of an Html piece
+    GMimePart* plainAlternative = nullptr; // shown instead when the HTML shows no text
 };
 
 struct Collected {
@@ -104,7 +105,8 @@ void collectLeaf(GMimePart* part, Collected& out)
     const QString type = mimeType(object);
     if (type == u"text/html")
         out.pieces.push_back({PieceKind::Html, part, {}});
-    else if (type == u"text/plain" || (type.startsWith(u"text/") && !g_mime_part_get_filename(part)))
+    else if (type == u"text/plain" || (type.startsWith(u"text/") && !g_mime_part_get_filename(part))
+             || type == u"message/delivery-status" || type == u"message/disposition-notification")
         out.pieces.push_back({PieceKind::Text, part, {}});
     else if (type.startsWith(u"image/"))
         out.pieces.push_back({PieceKind::Image, part, {}});
@@ -143,7 +145,19 @@ void collect(GMimeObject* object, Collected& out, int depth)
             }
         }
         if (best >= 0) {
+            const size_t first = out.pieces.size();
             collect(g_mime_multipart_get_part(multipart, best), out, depth + 1);
+            // Broken HTML (cut off inside <title>, all hidden) can show nothing;
+            // the plain-text alternative then stands in for it.
+            if (out.pieces.size() == first + 1 && out.pieces.back().kind == PieceKind::Html) {
+                for (int i = count - 1; i >= 0; --i) {
+                    GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+                    if (GMIME_IS_PART(child) && mimeType(child) == u"text/plain" && !hasAttachmentDisposition(child)) {
+                        out.pieces.back().plainAlternative = GMIME_PART(child);
+                        break;
+                    }
+                }
+            }
             return;
         }
     } else if (subtype == u"related") {
@@ -240,8 +254,11 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
         case PieceKind::Html: {
             const char* location = g_mime_part_get_content_location(piece.part);
             resources.setBase(location ? QUrl(QString::fromUtf8(location).trimmed()) : QUrl());
+            const int before = builder.endPosition();
             builder.appendHtml(piece.html);
             resources.markUsed(GMIME_OBJECT(piece.part));
+            if (piece.plainAlternative && !builder.hasVisibleTextAfter(before))
+                builder.appendText(partText(piece.plainAlternative, resources));
             break;
         }
         case PieceKind::Text:

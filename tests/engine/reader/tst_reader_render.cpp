@@ -32,6 +32,10 @@ private slots:
     void mixedKeepsFragmentsInOrder();
     void attachedMessageIsRenderedInline();
     void remoteImageKeepsAltText();
+    void htmlImportKeepsText_data();
+    void htmlImportKeepsText();
+    void emptyHtmlAlternativeFallsBackToPlain();
+    void deliveryReportShowsStatus();
     void notMime_data();
     void notMime();
     void byteOrderMarkIsSkipped();
@@ -268,6 +272,61 @@ void ReaderRender::remoteImageKeepsAltText()
                                "<img src=\"http://example.com/x.png\"> end</p>\n"));
     QCOMPARE(plain(doc).trimmed(), u"before [logo] after  end"_qs);
     QVERIFY(imageNames(*doc.text).isEmpty());
+}
+
+void ReaderRender::htmlImportKeepsText_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("link in body") << QByteArray("<body><link rel=stylesheet href=x.css><p>after link</p></body>")
+                                  << QStringList{u"after link"_qs};
+    QTest::newRow("text after nested block")
+        << QByteArray("<div>foo<div>bar</div>ttt<div>ololo</div>baz</div>")
+        << QStringList{u"foo"_qs, u"bar\u2028ttt"_qs, u"ololo\u2028baz"_qs};
+    QTest::newRow("tags past the budget") << QByteArray("<i>w</i>").repeated(250000) + "<b>tail</b> end"
+                                          << QStringList{};
+    QTest::newRow("script and comment") << QByteArray("<script>var x = '<div>';</script><!-- <p>no</p> -->shown")
+                                        << QStringList{u"shown"_qs};
+}
+
+void ReaderRender::htmlImportKeepsText()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, expected);
+    const auto doc = open(crlf("From: a@example.org\nContent-Type: text/html\n\n") + html);
+    QStringList l = lines(doc);
+    for (QString& line : l)
+        line = line.trimmed();
+    l.removeAll(QString());
+    if (expected.isEmpty()) { // only the words count: every "w" and the tail
+        const QString text = plain(doc);
+        QCOMPARE(text.count(u'w'), 250000);
+        QVERIFY(text.trimmed().endsWith(u"tail end"_qs));
+        return;
+    }
+    QCOMPARE(l, expected);
+}
+
+void ReaderRender::emptyHtmlAlternativeFallsBackToPlain()
+{
+    // Cut off inside the title: the HTML shows nothing.
+    const auto doc = open(crlf("From: a@example.org\nSubject: s\nContent-Type: multipart/alternative; boundary=A\n\n"
+                               "--A\nContent-Type: text/plain\n\nthe plain words\n"
+                               "--A\nContent-Type: text/html\n\n<html><head><title>cut off\n--A--\n"));
+    QVERIFY2(plain(doc).contains(u"the plain words"_qs), qPrintable(plain(doc)));
+}
+
+void ReaderRender::deliveryReportShowsStatus()
+{
+    const auto doc = open(crlf("From: postmaster@example.org\nSubject: failure\n"
+                               "Content-Type: multipart/report; report-type=delivery-status; boundary=R\n\n"
+                               "--R\nContent-Type: text/plain\n\nYour message could not be delivered.\n"
+                               "--R\nContent-Type: message/delivery-status\n\nAction: failed\nStatus: 5.1.1\n"
+                               "--R--\n"));
+    const QString text = plain(doc);
+    QVERIFY(text.contains(u"could not be delivered"_qs));
+    QVERIFY(text.contains(u"Status: 5.1.1"_qs));
+    QVERIFY(!text.contains(u"Attachments"_qs));
 }
 
 void ReaderRender::notMime_data()

@@ -1,0 +1,105 @@
+#pragma once
+// The main window: the file list, the buttons that fill and empty it, the output
+// destination and the progress bar. Controls keep their design names as object
+// names. Every dialog goes through the services the window is given.
+
+#include "support/FileDialogs.h"
+#include "support/QtWindowPointer.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QGroupBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace qm {
+
+class FileList;
+class FileListView;
+class FolderBrowser;
+class InputBoxes;
+class ListReorder;
+class MessageBoxes;
+class SettingsStore;
+
+struct Form1Services {
+    MessageBoxes& boxes;
+    FileDialogs& fileDialogs;
+    FolderBrowser& folderBrowser;
+    InputBoxes& inputBoxes;
+    SettingsStore& settings;
+    QString programFolder; // where HAND-M.CUR and drag.ico are looked for
+};
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(Form1Services services, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up, run once before the window is first shown.
+    void Form_Load();
+
+    FileList& fileList();
+    WindowPointer& windowPointer() { return pointer_; }
+
+    // The setting keys the window writes and reads.
+    static const QString kText1Key;
+    static const QString kOption1Key;
+    static const QString kOption2Key;
+    static const QString kLastFolderDotKey;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void buildDesign();
+
+    // Handlers, named after the control and the event.
+    void PushButton1_Click();
+    void PushButton4_Click();
+    void PushButton6_Click();
+    void PushButton9_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+    void ListView1_KeyDown(int key);
+    void ListView1_DblClick();
+    void ListView1_MouseMove(QPoint viewportPoint);
+
+    // The hover scheme: buttons show the custom pointer, surfaces the default one,
+    // neither while the hourglass shows.
+    void pointerOverButton();
+    void pointerOverSurface();
+    void saveOptions();
+    bool listViewportEvent(QEvent* event);
+
+    Form1Services services_;
+    QtWindowPointer pointer_;
+    OpenFileDialog CommonDialog1;
+    QString lastFolderDot_; // the last chosen output folder
+
+    FileListView* ListView1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton6 = nullptr;
+    QPushButton* PushButton7 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QPushButton* PushButton9 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+
+    std::unique_ptr<ListReorder> reorder_;
+};
+
+} // namespace qm

@@ -1,0 +1,71 @@
+#include "FileListView.h"
+
+#include "support/Failure.h"
+
+namespace qm {
+
+FileListView::FileListView(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The list never drags its own rows out; it only takes drops from outside.
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+QTreeWidgetItem* FileListView::entry(int position) const
+{
+    if (position < 1 || position > topLevelItemCount())
+        qm::raise(err::InvalidCall);
+    return topLevelItem(position - 1);
+}
+
+void FileListView::Append(const QString& path)
+{
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, path);
+    addTopLevelItem(item);
+}
+
+int FileListView::Count() const { return topLevelItemCount(); }
+
+QString FileListView::Text(int position) const { return entry(position)->text(0); }
+
+void FileListView::Remove(int position)
+{
+    entry(position);
+    delete takeTopLevelItem(position - 1);
+}
+
+void FileListView::Clear() { clear(); }
+
+void FileListView::SetText(int position, const QString& text) { entry(position)->setText(0, text); }
+
+int FileListView::SelectedPosition() const
+{
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    if (items.isEmpty())
+        return 0;
+    return indexOfTopLevelItem(items.first()) + 1;
+}
+
+void FileListView::SelectPosition(int position)
+{
+    QTreeWidgetItem* item = entry(position);
+    setCurrentItem(item);
+    item->setSelected(true);
+}
+
+int FileListView::HitTest(QPoint viewportPoint) const
+{
+    QTreeWidgetItem* item = itemAt(viewportPoint);
+    return item ? indexOfTopLevelItem(item) + 1 : 0;
+}
+
+void FileListView::EnsureVisible(int position) { scrollToItem(entry(position)); }
+
+} // namespace qm

@@ -1,0 +1,37 @@
+#pragma once
+// The list control of the main window (ListView1): a one-column tree widget whose
+// rows are the entries of the input file list.
+
+#include "FileList.h"
+
+#include <QPoint>
+#include <QTreeWidget>
+
+namespace qm {
+
+class FileListView : public QTreeWidget, public FileList {
+    Q_OBJECT
+public:
+    explicit FileListView(QWidget* parent = nullptr);
+
+    void Append(const QString& path) override;
+    int Count() const override;
+    QString Text(int position) const override;
+    void Remove(int position) override;
+    void Clear() override;
+    void SetText(int position, const QString& text) override;
+
+    // Position of the selected entry, 0 when none is selected.
+    int SelectedPosition() const;
+    // Makes the entry at position the selected (and current) one.
+    void SelectPosition(int position);
+    // Position of the entry at a point of the viewport, 0 when there is none.
+    int HitTest(QPoint viewportPoint) const;
+    // Scrolls the list so that the entry at position is visible.
+    void EnsureVisible(int position);
+
+private:
+    QTreeWidgetItem* entry(int position) const;
+};
+
+} // namespace qm

@@ -1,0 +1,12 @@
+#pragma once
+#include "FileDialogs.h"
+
+namespace qm {
+
+// The open-file dialog shown with QFileDialog.
+class QtFileDialogs : public FileDialogs {
+protected:
+    QStringList chooseFiles(QWidget* owner, const OpenFileDialog& dialog) override;
+};
+
+} // namespace qm

@@ -1,0 +1,99 @@
+#pragma once
+// A real main window built offscreen, with scripted dialogs, a settings store in
+// a temporary folder and a program folder of its own.
+
+#include "app/Form1.h"
+#include "filelist/FileListView.h"
+#include "support/PointerFile.h"
+#include "support/SettingsStore.h"
+#include "tests/common/RecordingMessageBoxes.h"
+#include "tests/common/ScriptedFileDialogs.h"
+#include "tests/common/ScriptedFolderBrowser.h"
+#include "tests/common/ScriptedInputBoxes.h"
+#include "tests/common/TestSupport.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace qm::test {
+
+class FormFixture {
+public:
+    explicit FormFixture(bool withPointerFiles = true)
+    {
+        programFolder = dir.filePath(QStringLiteral("program"));
+        QDir().mkpath(programFolder);
+        if (withPointerFiles) {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(Qt::darkBlue);
+            writeFile(programFolder + QStringLiteral("/HAND-M.CUR"), CursorFileBytes(image, {3, 4}));
+            writeFile(programFolder + QStringLiteral("/drag.ico"), IconFileBytes(image));
+        }
+        settingsPath = dir.filePath(QStringLiteral("settings.ini"));
+        settings = std::make_unique<SettingsStore>(settingsPath);
+    }
+
+    // Builds the window, runs its start-up when asked, and shows it.
+    Form1& open(bool load = true)
+    {
+        form = std::make_unique<Form1>(
+            Form1Services{boxes, fileDialogs, browser, input, *settings, programFolder});
+        if (load)
+            form->Form_Load();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qFatal("window not exposed");
+        return *form;
+    }
+
+    template <class W>
+    W* control(const char* name) const
+    {
+        auto* w = form->findChild<W*>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+
+    FileListView* list() const { return control<FileListView>("ListView1"); }
+
+    void fillList(const QStringList& texts)
+    {
+        for (const QString& t : texts)
+            list()->Append(t);
+    }
+
+    QString setting(const QString& key) const { return settings->read(key, QStringLiteral("<absent>")); }
+
+    // Mouse events as the window system delivers them.
+    static void mouse(QWidget* w, QEvent::Type type, QPoint pos,
+                      Qt::MouseButton button = Qt::NoButton, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    static void moveOver(QWidget* w) { mouse(w, QEvent::MouseMove, w->rect().center()); }
+
+    // The middle of the row at position (1-based) in the list's viewport.
+    QPoint row(int position) const
+    {
+        return list()->visualItemRect(list()->topLevelItem(position - 1)).center();
+    }
+
+    QTemporaryDir dir;
+    QString programFolder;
+    QString settingsPath;
+    RecordingMessageBoxes boxes;
+    ScriptedFileDialogs fileDialogs;
+    ScriptedFolderBrowser browser;
+    ScriptedInputBoxes input;
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<Form1> form;
+};
+
+} // namespace qm::test

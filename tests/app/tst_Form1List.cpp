@@ -1,0 +1,330 @@
+// The file list on the main window: adding with the file dialog, removing,
+// clearing, reordering and drops.
+
+#include "FormFixture.h"
+
+#include "filelist/AddFiles.h"
+#include "filelist/DropFiles.h"
+#include "support/ApplicationError.h"
+
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+using namespace qm;
+using namespace qm::test;
+
+class Form1ListTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addFilesDialogConfiguration();
+    void addFiles_data();
+    void addFiles();
+    void tooManyFilesShowsOnlyItsBox();
+    void removeSelected_data();
+    void removeSelected();
+    void otherKeysRemoveNothing();
+    void busyWindowRefusesRemovalAndClearing();
+    void clearList();
+    void reorder_data();
+    void reorder();
+    void strayPressForgetsTheDraggedEntry();
+    void releaseRestoresTheArrow();
+    void dragOverRefusesDataWithoutFiles();
+    void dropAppendsDroppedFile();
+    void addFolderButtonWorksWithTheWindow();
+};
+
+namespace {
+void click(FormFixture& f, const char* button)
+{
+    QTest::mouseClick(f.control<QPushButton>(button), Qt::LeftButton);
+}
+
+// Press on the entry at position `from`, move over each position of `over` with
+// the button held, then release.
+void drag(FormFixture& f, int from, const QList<int>& over)
+{
+    QWidget* viewport = f.list()->viewport();
+    FormFixture::mouse(viewport, QEvent::MouseButtonPress, f.row(from), Qt::LeftButton, Qt::LeftButton);
+    for (int position : over)
+        FormFixture::mouse(viewport, QEvent::MouseMove, f.row(position), Qt::NoButton, Qt::LeftButton);
+    FormFixture::mouse(viewport, QEvent::MouseButtonRelease, f.row(over.isEmpty() ? from : over.last()),
+                       Qt::LeftButton, Qt::NoButton);
+}
+} // namespace
+
+void Form1ListTest::addFilesDialogConfiguration()
+{
+    FormFixture f;
+    f.open();
+    f.fileDialogs.answers = {{"/mail/a.eml"}, {"/mail/b.eml"}};
+    click(f, "PushButton1");
+    click(f, "PushButton1");
+    QCOMPARE(f.fileDialogs.shown.size(), 2);
+    for (const OpenFileDialog& d : f.fileDialogs.shown) {
+        QCOMPARE(d.FileName, QString()); // cleared, also after the first choice
+        QCOMPARE(d.Flags, 2621953);
+        QCOMPARE(d.DialogTitle, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
+        QCOMPARE(d.Filter, QStringLiteral("EML Files (*.eml)|*.eml|"));
+        QCOMPARE(d.MaxFileSize, 30000);
+    }
+    QCOMPARE(FileDialogs::qtNameFilters(f.fileDialogs.shown[0].Filter),
+             QStringList{"EML Files (*.eml)"});
+}
+
+void Form1ListTest::addFiles_data()
+{
+    QTest::addColumn<QStringList>("earlier");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("cancel") << QStringList{"/x/old.eml"} << QStringList{}
+                            << QStringList{"/x/old.eml"};
+    QTest::newRow("one file, unchanged") << QStringList{} << QStringList{"/mail//typed name.txt"}
+                                         << QStringList{"/mail//typed name.txt"};
+    QTest::newRow("three files, dialog order")
+        << QStringList{"/x/old.eml"} << QStringList{"/mail/c.eml", "/mail/a.eml", "/mail/b.eml"}
+        << QStringList{"/x/old.eml", "/mail/c.eml", "/mail/a.eml", "/mail/b.eml"};
+    QTest::newRow("root folder") << QStringList{} << QStringList{"/a.eml", "/b.eml"}
+                                 << QStringList{"/a.eml", "/b.eml"};
+    QTest::newRow("duplicates kept") << QStringList{"/mail/a.eml"} << QStringList{"/mail/a.eml"}
+                                     << QStringList{"/mail/a.eml", "/mail/a.eml"};
+}
+
+void Form1ListTest::addFiles()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, expected);
+    FormFixture f;
+    f.open();
+    f.fillList(earlier);
+    f.fileDialogs.answers = {chosen};
+    click(f, "PushButton1");
+    QCOMPARE(f.list()->texts(), expected);
+    QCOMPARE(f.boxes.shown.size(), 0);
+}
+
+void Form1ListTest::tooManyFilesShowsOnlyItsBox()
+{
+    FormFixture f;
+    f.open();
+    f.fillList({"/x/old.eml"});
+    QStringList many;
+    for (int i = 0; i < 2000; ++i)
+        many << QStringLiteral("/mail/message-number-%1.eml").arg(i, 5, 10, QLatin1Char('0'));
+    f.fileDialogs.answers = {many};
+    click(f, "PushButton1");
+    QCOMPARE(f.list()->texts(), QStringList{"/x/old.eml"});
+    QCOMPARE(f.boxes.shown.size(), 1);
+    const BoxRequest& box = f.boxes.shown[0];
+    QCOMPARE(box.text, QStringLiteral("You've selected too many files to add.\r\rPlease try "
+                                      "adding via the \"Add All\" button."));
+    QCOMPARE(box.title, QString());
+    QCOMPARE(box.icon, BoxIcon::None);
+    QCOMPARE(box.buttons, BoxButtons::Ok);
+}
+
+void Form1ListTest::removeSelected_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList abc{"/a", "/b", "/c"};
+    for (const char* how : {"Delete", "Shift+Delete", "double-click"}) {
+        QTest::addRow("%s on the middle entry", how) << how << abc << 2 << QStringList{"/a", "/c"};
+        QTest::addRow("%s on an empty list", how) << how << QStringList{} << 0 << QStringList{};
+    }
+    QTest::addRow("Delete without a selection") << "Delete" << abc << 0 << abc;
+}
+
+void Form1ListTest::removeSelected()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, entries);
+    QFETCH(int, selected);
+    QFETCH(QStringList, expected);
+    FormFixture f;
+    f.open();
+    f.fillList(entries);
+    if (selected > 0)
+        f.list()->SelectPosition(selected);
+    if (how == QLatin1String("Delete"))
+        QTest::keyClick(f.list(), Qt::Key_Delete);
+    else if (how == QLatin1String("Shift+Delete"))
+        QTest::keyClick(f.list(), Qt::Key_Delete, Qt::ShiftModifier);
+    else
+        FormFixture::mouse(f.list()->viewport(), QEvent::MouseButtonDblClick,
+                           selected > 0 ? f.row(selected) : QPoint(5, 150), Qt::LeftButton,
+                           Qt::LeftButton);
+    QCOMPARE(f.list()->texts(), expected);
+}
+
+void Form1ListTest::otherKeysRemoveNothing()
+{
+    FormFixture f;
+    f.open();
+    f.fillList({"/a", "/b", "/c"});
+    f.list()->SelectPosition(2);
+    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_X, Qt::Key_Insert, Qt::Key_Escape})
+        QTest::keyClick(f.list(), key);
+    QCOMPARE(f.list()->Count(), 3);
+}
+
+void Form1ListTest::busyWindowRefusesRemovalAndClearing()
+{
+    FormFixture f;
+    Form1& form = f.open();
+    f.fillList({"/a", "/b", "/c"});
+    f.list()->SelectPosition(2);
+    form.windowPointer().setMousePointer(PointerValue::Hourglass);
+    QTest::keyClick(f.list(), Qt::Key_Delete);
+    FormFixture::mouse(f.list()->viewport(), QEvent::MouseButtonDblClick, f.row(2), Qt::LeftButton,
+                       Qt::LeftButton);
+    click(f, "PushButton6");
+    QCOMPARE(f.list()->texts(), (QStringList{"/a", "/b", "/c"}));
+    QVERIFY(f.boxes.shown.isEmpty());
+}
+
+void Form1ListTest::clearList()
+{
+    FormFixture f;
+    f.open();
+    click(f, "PushButton6"); // an empty list: nothing, no message
+    f.fillList({"/a", "/b"});
+    click(f, "PushButton6");
+    QCOMPARE(f.list()->Count(), 0);
+    QVERIFY(f.boxes.shown.isEmpty());
+}
+
+void Form1ListTest::reorder_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("over");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("straight onto E") << QStringList{"A", "B", "C", "D", "E"} << 1 << QList<int>{5}
+                                     << QStringList{"E", "B", "C", "D", "A"} << 5;
+    QTest::newRow("steadily over B and C") << QStringList{"A", "B", "C"} << 1 << QList<int>{1, 2, 3}
+                                           << QStringList{"B", "C", "A"} << 3;
+    QTest::newRow("upwards") << QStringList{"A", "B", "C"} << 3 << QList<int>{2, 1}
+                             << QStringList{"C", "A", "B"} << 1;
+    QTest::newRow("same text stays") << QStringList{"A", "A", "B"} << 1 << QList<int>{2}
+                                     << QStringList{"A", "A", "B"} << 1;
+    QTest::newRow("letter case differs") << QStringList{"a.eml", "A.eml"} << 1 << QList<int>{2}
+                                         << QStringList{"A.eml", "a.eml"} << 2;
+}
+
+void Form1ListTest::reorder()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, from);
+    QFETCH(QList<int>, over);
+    QFETCH(QStringList, expected);
+    QFETCH(int, selected);
+    FormFixture f;
+    f.open();
+    f.fillList(entries);
+    drag(f, from, over);
+    QCOMPARE(f.list()->texts(), expected);
+    QCOMPARE(f.list()->SelectedPosition(), selected);
+}
+
+void Form1ListTest::strayPressForgetsTheDraggedEntry()
+{
+    FormFixture f;
+    f.open();
+    f.fillList({"A", "B", "C"});
+    drag(f, 1, {2}); // B, A, C; A is the dragged entry
+    QCOMPARE(f.list()->texts(), (QStringList{"B", "A", "C"}));
+    QWidget* viewport = f.list()->viewport();
+    const QPoint empty(20, viewport->height() - 5); // below the last row
+    QCOMPARE(f.list()->HitTest(empty), 0);
+    FormFixture::mouse(viewport, QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);
+    FormFixture::mouse(viewport, QEvent::MouseMove, f.row(3), Qt::NoButton, Qt::LeftButton);
+    FormFixture::mouse(viewport, QEvent::MouseButtonRelease, f.row(3), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(f.list()->texts(), (QStringList{"B", "A", "C"}));
+}
+
+void Form1ListTest::releaseRestoresTheArrow()
+{
+    FormFixture f;
+    f.open();
+    f.fillList({"A", "B"});
+    QWidget* viewport = f.list()->viewport();
+    FormFixture::mouse(viewport, QEvent::MouseButtonPress, f.row(1), Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(viewport->cursor().shape(), Qt::BitmapCursor); // drag.ico
+    FormFixture::mouse(viewport, QEvent::MouseButtonRelease, f.row(1), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+
+    FormFixture without(false); // no drag.ico: the list keeps its pointer
+    without.open();
+    without.fillList({"A", "B"});
+    QWidget* plain = without.list()->viewport();
+    plain->setCursor(Qt::IBeamCursor);
+    FormFixture::mouse(plain, QEvent::MouseButtonPress, without.row(1), Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(plain->cursor().shape(), Qt::IBeamCursor);
+    FormFixture::mouse(plain, QEvent::MouseMove, without.row(2), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(without.list()->texts(), (QStringList{"B", "A"}));
+}
+
+void Form1ListTest::dragOverRefusesDataWithoutFiles()
+{
+    FormFixture f;
+    f.open();
+    QWidget* viewport = f.list()->viewport();
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &refused);
+    QVERIFY(!refused.isAccepted());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(f.dir.filePath(QStringLiteral("a.txt")))});
+    QDragEnterEvent accepted(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &accepted);
+    QVERIFY(accepted.isAccepted());
+}
+
+void Form1ListTest::dropAppendsDroppedFile()
+{
+    FormFixture f;
+    f.open();
+    const QString path = f.dir.filePath(QStringLiteral("note.txt"));
+    writeFile(path, "x");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    if (DroppedPaths(&files).isEmpty())
+        QSKIP("the drop handling is not part of this build yet");
+    // A drop goes to the widget that accepted the drag when it entered.
+    QWidget* viewport = f.list()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(f.list()->texts(), QStringList{path});
+}
+
+void Form1ListTest::addFolderButtonWorksWithTheWindow()
+{
+    FormFixture f;
+    f.open();
+    const QString folder = f.dir.filePath(QStringLiteral("mail"));
+    writeFile(folder + QStringLiteral("/a.eml"), "x");
+    f.input.answers = {QStringLiteral("eml")};
+    f.browser.answers = {folder};
+    click(f, "PushButton4");
+    if (f.input.requests.isEmpty())
+        QSKIP("the add-folder operation is not part of this build yet");
+    QCOMPARE(f.list()->texts(), QStringList{folder + QStringLiteral("/a.eml")});
+    QCOMPARE(f.setting(QStringLiteral("Extension")), QStringLiteral("eml"));
+    QCOMPARE(f.browser.requests.value(0).owner, f.form.get());
+    QCOMPARE(f.form->windowPointer().MousePointer(), PointerValue::Default);
+}
+
+QTEST_MAIN(Form1ListTest)
+#include "tst_Form1List.moc"

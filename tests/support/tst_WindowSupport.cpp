@@ -1,0 +1,132 @@
+// The open-file dialog's returned text and its limit, pointer files, and the
+// folder browser's result form.
+
+#include "support/Failure.h"
+#include "support/FileDialogs.h"
+#include "support/PointerFile.h"
+#include "support/QtFolderBrowser.h"
+#include "tests/common/ScriptedFileDialogs.h"
+#include "tests/common/TestSupport.h"
+
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qm;
+using namespace qm::test;
+
+class WindowSupportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void selectionText_data();
+    void selectionText();
+    void limitCountsUtf8Bytes_data();
+    void limitCountsUtf8Bytes();
+    void pointerFiles();
+    void unreadablePointerFiles();
+    void browserPath_data();
+    void browserPath();
+};
+
+void WindowSupportTest::selectionText_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("text");
+    const QChar nul(0);
+    QTest::newRow("cancel") << QStringList{} << QString();
+    QTest::newRow("one") << QStringList{"/mail/a.eml"} << "/mail/a.eml";
+    QTest::newRow("several") << QStringList{"/mail/a.eml", "/mail/b c.eml"}
+                             << QString("/mail") + nul + "a.eml" + nul + "b c.eml";
+    QTest::newRow("root") << QStringList{"/a.eml", "/b.eml"} << QString("/") + nul + "a.eml" + nul + "b.eml";
+}
+
+void WindowSupportTest::selectionText()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QString, text);
+    QCOMPARE(FileDialogs::selectionText(paths), text);
+}
+
+void WindowSupportTest::limitCountsUtf8Bytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fits");
+    // "/" + name, plus the terminating NUL, against a room of 30000.
+    QTest::newRow("29999 bytes fit") << QString(29998, QLatin1Char('a')) << true;
+    QTest::newRow("30000 bytes do not") << QString(29999, QLatin1Char('a')) << false;
+    // 10000 characters of two bytes each, 20001 bytes in all: fits.
+    QTest::newRow("two-byte letters") << QString(10000, QChar(0x00e9)) << true;
+    // 10000 characters of three bytes each: 30001 bytes, too many.
+    QTest::newRow("three-byte letters") << QString(10000, QChar(0x20ac)) << false;
+}
+
+void WindowSupportTest::limitCountsUtf8Bytes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, fits);
+    ScriptedFileDialogs dialogs;
+    dialogs.answers = {{QLatin1Char('/') + name}};
+    OpenFileDialog dialog;
+    dialog.MaxFileSize = 30000;
+    try {
+        const QString text = dialogs.ShowOpen(nullptr, dialog);
+        QVERIFY(fits);
+        QCOMPARE(text, QLatin1Char('/') + name);
+    } catch (const Failure& failure) {
+        QVERIFY(!fits);
+        QCOMPARE(failure.number, 20476);
+    }
+}
+
+void WindowSupportTest::pointerFiles()
+{
+    QTemporaryDir dir;
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setPixelColor(5, 6, Qt::red);
+    writeFile(dir.filePath("p.cur"), CursorFileBytes(image, {5, 6}));
+    writeFile(dir.filePath("p.ico"), IconFileBytes(image));
+
+    const auto cursor = LoadPointerFile(dir.filePath("p.cur"));
+    QVERIFY(cursor);
+    QCOMPARE(cursor->hotSpot(), QPoint(5, 6));
+    const QImage shown = cursor->pixmap().toImage();
+    QCOMPARE(shown.size(), QSize(32, 32));
+    QCOMPARE(shown.pixelColor(5, 6), QColor(Qt::red));
+    QCOMPARE(shown.pixelColor(0, 0).alpha(), 0);
+
+    const auto icon = LoadPointerFile(dir.filePath("p.ico"));
+    QVERIFY(icon);
+    QCOMPARE(icon->hotSpot(), QPoint(16, 16));
+}
+
+void WindowSupportTest::unreadablePointerFiles()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("text.cur"), "not a cursor at all, just some words");
+    writeFile(dir.filePath("short.cur"), QByteArray("\0\0\2\0", 4));
+    QVERIFY(!LoadPointerFile(dir.filePath("missing.cur")));
+    QVERIFY(!LoadPointerFile(dir.filePath("text.cur")));
+    QVERIFY(!LoadPointerFile(dir.filePath("short.cur")));
+    QVERIFY(!LoadPointerFile(dir.path()));
+}
+
+void WindowSupportTest::browserPath_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("cancel") << "" << "";
+    QTest::newRow("folder") << "/data/Mail" << "/data/Mail";
+    QTest::newRow("trailing separator") << "/data/Mail/" << "/data/Mail";
+    QTest::newRow("root") << "/" << "/";
+}
+
+void WindowSupportTest::browserPath()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, result);
+    QCOMPARE(QtFolderBrowser::browserPath(chosen), result);
+}
+
+QTEST_MAIN(WindowSupportTest)
+#include "tst_WindowSupport.moc"
