@@ -6,7 +6,7 @@
 #include "tests/common/TestSupport.h"
 
 #include "convert/CommandLineConverter.h"
-#include "convert/GMimeInclude.h"
+#include "engine/reader/GMimeInclude.h"
 #include "engine/automation/EngineApplication.h"
 
 #include <QDirIterator>
@@ -193,10 +193,6 @@ private slots:
         missing.sort();
         wordsExpected_ += int(expected.size());
         wordsMissing_ += int(missing.size());
-        // Known: text that follows a nested block inside a block is run together
-        // with the block's last line ("bar</div>ttt" shows as "barttt").
-        QEXPECT_FAIL("rspamd_rspamd/test/functional/messages/zerofont.eml",
-                     "the engine joins text after a closing nested block to the block's text", Continue);
         // Room for what markup does to words (a tag inside a word, an entity the
         // test does not decode); a lost paragraph is more than that.
         QVERIFY2(missing.size() <= std::max<qsizetype>(3, expected.size() / 50),
