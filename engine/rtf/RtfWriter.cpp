@@ -11,14 +11,32 @@
 #include "support/Failure.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextDocument>
 
 #include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace qm::engine {
 
 namespace {
+
+// What a newly created file gets: read and write for all, less the user's umask.
+QFile::Permissions newFilePermissions()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QFile::Permissions permissions;
+    const mode_t mode = 0666 & ~mask;
+    if (mode & S_IRUSR) permissions |= QFile::ReadOwner | QFile::ReadUser;
+    if (mode & S_IWUSR) permissions |= QFile::WriteOwner | QFile::WriteUser;
+    if (mode & S_IRGRP) permissions |= QFile::ReadGroup;
+    if (mode & S_IWGRP) permissions |= QFile::WriteGroup;
+    if (mode & S_IROTH) permissions |= QFile::ReadOther;
+    if (mode & S_IWOTH) permissions |= QFile::WriteOther;
+    return permissions;
+}
 
 int defaultHalfPoints(const QFont& font)
 {
@@ -124,21 +142,29 @@ void SaveAsRtf(const EngineDocument& document, const QString& path)
     if (target.isDir())
         raise(err::PathFileAccess, path);
 
-    QSaveFile file(path);
+    // Written beside the target under a temporary name, then renamed over it: a
+    // failed save never leaves a half-written RTF, and an old one stays whole
+    // until the new one is complete. There is no flush to disk per file: the RTF
+    // can always be made again from its message, and waiting for the disk made
+    // every save several times slower.
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.quillmere-XXXXXX.tmp"));
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open()) {
         const int error = errno;
-        if (error == EACCES || error == EPERM || error == EROFS || !folder.isWritable()
-            || (target.exists() && !target.isWritable()))
+        if (error == EACCES || error == EPERM || error == EROFS || !folder.isWritable())
             raise(err::PermissionDenied, path);
         raise(err::PathFileAccess, path);
     }
-    if (file.write(rtf) != rtf.size()) {
-        file.cancelWriting();
+    if (target.exists() && !target.isWritable())
+        raise(err::PermissionDenied, path);
+    file.setPermissions(target.exists() ? QFile::permissions(path) : newFilePermissions());
+    if (file.write(rtf) != rtf.size() || !file.flush())
         raise(err::PathFileAccess, path);
-    }
-    if (!file.commit())
-        raise(err::PathFileAccess, path);
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0)
+        raise(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::PathFileAccess, path);
+    file.setAutoRemove(false); // it carries the target's name now
 }
 
 } // namespace qm::engine
