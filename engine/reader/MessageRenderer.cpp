@@ -221,6 +221,18 @@ QString attachmentName(GMimePart* part)
     return text.isEmpty() ? QStringLiteral("unnamed") : text;
 }
 
+// Whether the program's preparation can have put its From/To/Subject/Date block
+// into this HTML: it inserts the block after the first body start tag of the raw
+// message text, which base64 or uuencoding hides, and which a fragment of HTML
+// without a body tag does not have.
+bool showsHeaderBlock(const Piece& piece)
+{
+    const GMimeContentEncoding encoding = g_mime_part_get_content_encoding(piece.part);
+    if (encoding == GMIME_CONTENT_ENCODING_BASE64 || encoding == GMIME_CONTENT_ENCODING_UUENCODE)
+        return false;
+    return piece.html.contains(u"<body", Qt::CaseInsensitive);
+}
+
 void appendHeaderLines(const MessageHeaders& headers, DocumentBuilder& builder)
 {
     builder.appendLine(QStringLiteral("From: ") + headers.from);
@@ -237,16 +249,16 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
     if (depth <= MaxMessageDepth)
         collect(g_mime_message_get_mime_part(message), collected, 0);
 
-    bool hasHtml = false;
+    bool blockShown = false;
     for (Piece& piece : collected.pieces) {
         if (piece.kind != PieceKind::Html)
             continue;
-        hasHtml = true;
         GMimeObject* object = GMIME_OBJECT(piece.part);
         piece.html = decodeText(resources.bytes(piece.part), contentTypeParameter(object, "charset"), true);
+        blockShown = blockShown || showsHeaderBlock(piece);
     }
-    // The HTML of a message already shows its header block; other bodies get it here.
-    if (!hasHtml || alwaysHeaderLines)
+    // HTML with a body tag already shows the header block; other bodies get it here.
+    if (!blockShown || alwaysHeaderLines)
         appendHeaderLines(readHeaders(message), builder);
 
     for (const Piece& piece : collected.pieces) {

@@ -24,6 +24,8 @@ private slots:
     void plainTextBodyStartsWithHeaderLines();
     void htmlBodyKeepsStructure();
     void htmlBodyGetsNoHeaderLines();
+    void htmlWithoutVisibleBodyTagGetsHeaderLines_data();
+    void htmlWithoutVisibleBodyTagGetsHeaderLines();
     void relatedImagesBecomeResources();
     void relatedRootFollowsStart();
     void unreferencedRelatedPartIsAttachment();
@@ -100,6 +102,34 @@ void ReaderRender::htmlBodyKeepsStructure()
     QCOMPARE(list->item(1).text().trimmed(), u"two"_qs);
 }
 
+void ReaderRender::htmlWithoutVisibleBodyTagGetsHeaderLines_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("headerLines");
+    const QByteArray head = "From: a@example.org\nTo: b@example.org\nSubject: s\nContent-Type: text/html\n";
+    const QByteArray html = "<html><body><p>Body</p></body></html>";
+    QTest::newRow("body tag in plain 8bit") << head + "\n" + html << false;
+    QTest::newRow("body tag in quoted-printable")
+        << head + "Content-Transfer-Encoding: quoted-printable\n\n" + html << false;
+    QTest::newRow("base64 hides the body tag")
+        << head + "Content-Transfer-Encoding: base64\n\n" + html.toBase64() << true;
+    QTest::newRow("fragment without body tag") << head + "\n<p>Body</p>" << true;
+}
+
+void ReaderRender::htmlWithoutVisibleBodyTagGetsHeaderLines()
+{
+    // The preparation can only place its block after a body tag it can see in the
+    // raw message; where it cannot, the engine shows the header lines itself.
+    QFETCH(QByteArray, message);
+    QFETCH(bool, headerLines);
+    const auto doc = open(crlf(message));
+    const QStringList l = lines(doc);
+    QCOMPARE(l.first() == u"From: a@example.org"_qs, headerLines);
+    if (headerLines)
+        QCOMPARE(l.mid(1, 3), (QStringList{u"To: b@example.org"_qs, u"Subject: s"_qs, u"Date: "_qs}));
+    QVERIFY(plain(doc).contains(u"Body"_qs));
+}
+
 void ReaderRender::htmlBodyGetsNoHeaderLines()
 {
     // The preparation put its block into the HTML already.
@@ -169,7 +199,7 @@ void ReaderRender::relatedRootFollowsStart()
     const auto doc = open(crlf("From: a@example.org\nSubject: s\n"
                                "Content-Type: multipart/related; boundary=B; start=\"<root@x>\"\n\n"
                                "--B\nContent-Type: text/html\nContent-ID: <other@x>\n\n<p>not the root</p>\n"
-                               "--B\nContent-Type: text/html\nContent-ID: <root@x>\n\n<p>the root</p>\n"
+                               "--B\nContent-Type: text/html\nContent-ID: <root@x>\n\n<body><p>the root</p>\n"
                                "--B--\n"));
     QCOMPARE(plain(doc), u"the root"_qs);
 }
@@ -220,7 +250,7 @@ void ReaderRender::mixedKeepsFragmentsInOrder()
 {
     const QByteArray png = tinyPng();
     const auto doc = open(crlf("From: a@example.org\nSubject: s\nContent-Type: multipart/mixed; boundary=M\n\n"
-                               "--M\nContent-Type: text/html\n\n<p>first <i>html</i></p>\n"
+                               "--M\nContent-Type: text/html\n\n<body><p>first <i>html</i></p>\n"
                                "--M\nContent-Type: image/png; name=inline.png\nContent-Disposition: inline\n"
                                "Content-Transfer-Encoding: base64\n\n"
                                + png.toBase64() + "\n"
@@ -268,7 +298,7 @@ void ReaderRender::attachedMessageIsRenderedInline()
 void ReaderRender::remoteImageKeepsAltText()
 {
     const auto doc = open(crlf("From: a@example.org\nContent-Type: text/html\n\n"
-                               "<p>before <img src=\"https://tracker.example.com/p.gif\" alt=\"[logo]\"> after "
+                               "<body><p>before <img src=\"https://tracker.example.com/p.gif\" alt=\"[logo]\"> after "
                                "<img src=\"http://example.com/x.png\"> end</p>\n"));
     QCOMPARE(plain(doc).trimmed(), u"before [logo] after  end"_qs);
     QVERIFY(imageNames(*doc.text).isEmpty());
@@ -293,7 +323,7 @@ void ReaderRender::htmlImportKeepsText()
 {
     QFETCH(QByteArray, html);
     QFETCH(QStringList, expected);
-    const auto doc = open(crlf("From: a@example.org\nContent-Type: text/html\n\n") + html);
+    const auto doc = open(crlf("From: a@example.org\nContent-Type: text/html\n\n<body>") + html);
     QStringList l = lines(doc);
     for (QString& line : l)
         line = line.trimmed();
