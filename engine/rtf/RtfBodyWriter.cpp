@@ -73,6 +73,19 @@ void RtfBodyWriter::write()
     writeFrame(m_document.rootFrame(), flow, true);
 }
 
+void RtfBodyWriter::writeChildFrame(QTextFrame* child, Flow& flow)
+{
+    if (auto* table = qobject_cast<QTextTable*>(child)) {
+        writeTable(table, flow);
+    } else if (m_recursion >= 2 * MaxTableDepth) {
+        writeFlattened(child, flow);
+    } else {
+        ++m_recursion;
+        writeFrame(child, flow, false);
+        --m_recursion;
+    }
+}
+
 void RtfBodyWriter::writeFrame(QTextFrame* frame, Flow& flow, bool lastOfDocument)
 {
     for (auto it = frame->begin(); !it.atEnd();) {
@@ -81,15 +94,7 @@ void RtfBodyWriter::writeFrame(QTextFrame* frame, Flow& flow, bool lastOfDocumen
         ++it;
         const bool last = it.atEnd();
         if (child) {
-            if (auto* table = qobject_cast<QTextTable*>(child)) {
-                writeTable(table, flow);
-            } else if (m_recursion >= 2 * MaxTableDepth) {
-                writeFlattened(child, flow);
-            } else {
-                ++m_recursion;
-                writeFrame(child, flow, false);
-                --m_recursion;
-            }
+            writeChildFrame(child, flow);
         } else if (block.isValid()) {
             writeBlock(block, flow, last && lastOfDocument ? Ending::None : Ending::Paragraph);
         }
@@ -422,15 +427,7 @@ void RtfBodyWriter::writeCell(const QTextTableCell& cell, const Flow& cellFlow)
         const bool last = it.atEnd();
         ended = false;
         if (child) {
-            if (auto* table = qobject_cast<QTextTable*>(child)) {
-                writeTable(table, flow);
-            } else if (m_recursion >= 2 * MaxTableDepth) {
-                writeFlattened(child, flow);
-            } else {
-                ++m_recursion;
-                writeFrame(child, flow, false);
-                --m_recursion;
-            }
+            writeChildFrame(child, flow);
         } else if (block.isValid()) {
             writeBlock(block, flow, last ? Ending::Cell : Ending::Paragraph);
             ended = last;

@@ -57,6 +57,9 @@ private:
 
     void writeFrame(QTextFrame* frame, Flow& flow, bool lastOfDocument);
     void writeFlattened(QTextFrame* frame, Flow& flow);
+    // A frame met inside another: a table, a flattened frame past the depth
+    // limit, or a nested frame.
+    void writeChildFrame(QTextFrame* child, Flow& flow);
     void writeBlock(const QTextBlock& block, Flow& flow, Ending ending);
     void writeParagraphFormat(const QTextBlock& block, Flow& flow);
     void writeFragments(const QTextBlock& block, const Flow& flow);

@@ -5,15 +5,20 @@
 
 namespace qm::test {
 
-QByteArray tinyPng()
+QByteArray pngOfSize(int width, int height, Qt::GlobalColor color)
 {
-    QImage image(2, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray tinyPng()
+{
+    return pngOfSize(2, 3, Qt::red);
 }
 
 } // namespace qm::test

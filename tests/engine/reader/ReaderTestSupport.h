@@ -51,7 +51,10 @@ inline QStringList imageNames(const QTextDocument& document)
     return names;
 }
 
-// A small valid PNG (2 x 3 pixels).
+// A PNG of one colour.
+QByteArray pngOfSize(int width, int height, Qt::GlobalColor color);
+
+// A small valid PNG (2 x 3 red pixels).
 QByteArray tinyPng();
 
 } // namespace qm::test

@@ -61,17 +61,6 @@ private:
     std::thread thread_;
 };
 
-QByteArray pngOfSize(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 class ReaderHostile : public QObject {
@@ -101,7 +90,7 @@ void ReaderHostile::initTestCase()
     secretCss_ = dir_.filePath(u"secret.css"_qs);
     fifo_ = dir_.filePath(u"pipe"_qs);
     writeFile(secretText_, "SECRETMARKER-7731");
-    writeFile(secretPng_, pngOfSize(7, 5));
+    writeFile(secretPng_, pngOfSize(7, 5, Qt::blue));
     writeFile(secretCss_, "* { font-family: SecretCssMarker; } p { color: #123456 }");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo_).constData(), 0600), 0);
     // Relative names resolve against the working folder: make it hold the secrets.
