@@ -2,12 +2,20 @@
 
 #include "ApplicationTitleRule.h"
 #include "DesktopFolder.h"
+#include "HomePage.h"
 #include "PlainFrameStyle.h"
+#include "ProductIcon.h"
+#include "SampleFiles.h"
+#include "Skin.h"
 #include "Twips.h"
+
+#include "convert/ConversionRun.h"
+#include "convert/WordService.h"
 
 #include "filelist/AddFiles.h"
 #include "filelist/AddFolder.h"
 #include "filelist/DropFiles.h"
+#include "filelist/EventYield.h"
 #include "filelist/FileListView.h"
 #include "filelist/ListInteractions.h"
 #include "support/ApplicationError.h"
@@ -19,6 +27,8 @@
 #include "support/PointerFile.h"
 #include "support/SettingsStore.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -71,6 +81,33 @@ void setOptionValue(QRadioButton* option, bool value)
     }
 }
 
+// What the conversion run reads of the destination controls.
+class DestinationControls : public OutputDestination {
+public:
+    DestinationControls(QRadioButton* option1, QRadioButton* option2, QLineEdit* text1)
+        : option1_(option1), option2_(option2), text1_(text1)
+    {
+    }
+    bool Option1Selected() const override { return option1_->isChecked(); }
+    bool Option2Selected() const override { return option2_->isChecked(); }
+    QString FolderText() const override { return text1_->text(); }
+
+private:
+    QRadioButton* option1_;
+    QRadioButton* option2_;
+    QLineEdit* text1_;
+};
+
+class ProgressBarDisplay : public ProgressDisplay {
+public:
+    explicit ProgressBarDisplay(QProgressBar* bar) : bar_(bar) {}
+    void setPosition(double percent) override { bar_->setValue(qRound(qBound(0.0, percent, 100.0))); }
+    void setText(const QString& text) override { bar_->setFormat(text); }
+
+private:
+    QProgressBar* bar_;
+};
+
 template <class W>
 W* place(QWidget* container, const char* name, QRect geometry)
 {
@@ -89,11 +126,11 @@ Form1::Form1(Form1Services services, QWidget* parent)
         *ListView1, services_.programFolder + kSeparator + kDragPointerFile);
 
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
+    connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
     connect(PushButton4, &QPushButton::clicked, this, [this] { PushButton4_Click(); });
     connect(PushButton6, &QPushButton::clicked, this, [this] { PushButton6_Click(); });
+    connect(PushButton7, &QPushButton::clicked, this, [this] { PushButton7_Click(); });
     connect(PushButton9, &QPushButton::clicked, this, [this] { PushButton9_Click(); });
-    // PushButton2 (the conversion run) and PushButton7 (the samples) are wired
-    // when those operations are built.
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Option1_Click();
@@ -201,7 +238,7 @@ void Form1::Form_Load()
     GuardedSteps op(services_.boxes, QString::fromUtf16(location::Form_Load));
     const QString handFile = services_.programFolder + kSeparator + kHandPointerFile;
 
-    // 100: the skin is applied here once the skin file is supported.
+    op.step(100, [&] { ApplySkin(*this, services_.programFolder); });
     if (op.test(102, [&] { return FileExists(handFile); })) {
         op.step(104, [&] {
             const auto hand = LoadPointerFile(handFile);
@@ -210,11 +247,19 @@ void Form1::Form_Load()
             pointer_.setMouseIcon(*hand);
         });
     }
-    // 106: the occasional visit of the home page comes with the start-up work.
-    // 108: the first-start record of the sample files comes with the samples.
+    op.step(106, [&] {
+        if (services_.random)
+            VisitHomePageSometimes(services_.random(), services_.openUrl);
+    });
+    bool recordMissing = true; // a failing read goes on with taking the record
+    op.step(108, [&] {
+        recordMissing = services_.settings.read(QString::fromUtf16(kSnapshotKey), QString()).isEmpty();
+    });
+    if (recordMissing)
+        op.step(108, [&] { TakeSampleSnapshot(sampleServices()); });
     op.step(110, [&] {
         setWindowTitle(QString::fromUtf16(kProductName));
-        // The product icon is set here once the program has one.
+        setWindowIcon(ProductIcon());
         SetApplicationTitle();
     });
     op.step(112, [&] {
@@ -237,8 +282,36 @@ void Form1::Form_Load()
         op.step(124, [&] { Frame3->setEnabled(true); });
     else
         op.step(126, [&] { Frame3->setEnabled(false); });
-    // 128: the check that the document service can be started comes with the
-    // conversion run.
+    op.step(128, [&] {
+        WordStartupCheck(services_.registry, services_.boxes, [this] { Form_Unload(); });
+    });
+}
+
+void Form1::Form_Unload()
+{
+    unloaded_ = true;
+    if (services_.endProgram)
+        services_.endProgram();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    Form_Unload();
+}
+
+void Form1::yield()
+{
+    if (services_.yield)
+        services_.yield();
+    else
+        QCoreApplication::processEvents();
+}
+
+SampleServices Form1::sampleServices()
+{
+    return SampleServices{services_.settings, services_.programFolder, EventYield(),
+                          services_.openUrl};
 }
 
 // ---- buttons -------------------------------------------------------------------
@@ -250,6 +323,23 @@ void Form1::PushButton1_Click()
     qm::PushButton1_Click(context);
 }
 
+void Form1::PushButton2_Click()
+{
+    DestinationControls destination(Option1, Option2, Text1);
+    ProgressBarDisplay progress(ProgressBar1);
+    ConversionRunContext context{*ListView1,
+                                 destination,
+                                 progress,
+                                 pointer_,
+                                 services_.boxes,
+                                 services_.registry,
+                                 services_.temporaryFolder,
+                                 [this] { yield(); },
+                                 [this] { return unloaded_; },
+                                 conversionBusy_};
+    qm::PushButton2_Click(context);
+}
+
 void Form1::PushButton4_Click()
 {
     AddFolderContext context{*ListView1, services_.boxes, services_.inputBoxes,
@@ -258,6 +348,12 @@ void Form1::PushButton4_Click()
 }
 
 void Form1::PushButton6_Click() { qm::PushButton6_Click(*ListView1, pointer_, services_.boxes); }
+
+void Form1::PushButton7_Click()
+{
+    GuardedSteps op(services_.boxes, QString::fromUtf16(location::PushButton7_Click));
+    op.step(100, [&] { LoadSampleFiles(*ListView1, services_.boxes, sampleServices()); });
+}
 
 void Form1::PushButton9_Click()
 {

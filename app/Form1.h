@@ -3,12 +3,15 @@
 // destination and the progress bar. Controls keep their design names as object
 // names. Every dialog goes through the services the window is given.
 
+#include "engine/automation/ClassRegistry.h"
 #include "support/FileDialogs.h"
 #include "support/QtWindowPointer.h"
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -26,6 +29,7 @@ class InputBoxes;
 class ListReorder;
 class MessageBoxes;
 class SettingsStore;
+struct SampleServices;
 
 struct Form1Services {
     MessageBoxes& boxes;
@@ -33,7 +37,13 @@ struct Form1Services {
     FolderBrowser& folderBrowser;
     InputBoxes& inputBoxes;
     SettingsStore& settings;
-    QString programFolder; // where HAND-M.CUR and drag.ico are looked for
+    const automation::ClassRegistry& registry; // the document service ("Word.Application")
+    QString programFolder;   // HAND-M.CUR, drag.ico, x/o.cjs and Samples/ are looked for here
+    QString temporaryFolder; // where the run puts the temporary copies of messages
+    std::function<void(const QUrl&)> openUrl; // the desktop's default action (browser, file manager)
+    std::function<double()> random;           // uniform in [0, 1)
+    std::function<void()> endProgram;         // ends the program at once
+    std::function<void()> yield;              // processes pending window events
 };
 
 class Form1 : public QWidget {
@@ -42,8 +52,14 @@ public:
     explicit Form1(Form1Services services, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // Start-up, run once before the window is first shown.
+    // Start-up, run once before the window is first shown. When the document
+    // service cannot be started, the program ends and ended() is true.
     void Form_Load();
+    bool ended() const { return unloaded_; }
+
+    // Closing the window ends the program at once, also during a run.
+    void Form_Unload();
+    bool ConversionBusy() const { return conversionBusy_; }
 
     FileList& fileList();
     WindowPointer& windowPointer() { return pointer_; }
@@ -55,6 +71,7 @@ public:
     static const QString kLastFolderDotKey;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -63,8 +80,10 @@ private:
 
     // Handlers, named after the control and the event.
     void PushButton1_Click();
+    void PushButton2_Click();
     void PushButton4_Click();
     void PushButton6_Click();
+    void PushButton7_Click();
     void PushButton9_Click();
     void Option1_Click();
     void Option2_Click();
@@ -78,12 +97,16 @@ private:
     void pointerOverButton();
     void pointerOverSurface();
     void saveOptions();
+    void yield();
+    SampleServices sampleServices();
     bool listViewportEvent(QEvent* event);
 
     Form1Services services_;
     QtWindowPointer pointer_;
     OpenFileDialog CommonDialog1;
     QString lastFolderDot_; // the last chosen output folder
+    bool conversionBusy_ = false; // a conversion run is going on
+    bool unloaded_ = false;       // the program has ended
 
     FileListView* ListView1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -2,28 +2,57 @@
 
 #include "Form1.h"
 
+#include "ProductIcon.h"
+
+#include "engine/automation/EngineApplication.h"
 #include "support/QtFileDialogs.h"
 #include "support/QtFolderBrowser.h"
 #include "support/QtInputBoxes.h"
 #include "support/QtMessageBoxes.h"
 #include "support/SettingsStore.h"
+#include "support/TemporaryFolder.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Closing the main window ends the program at once, also in the middle of a
+// conversion run: every setting is saved when it changes, and a result is only
+// ever renamed into place whole, so there is nothing to finish.
+[[noreturn]] void endProgram()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setWindowIcon(qm::ProductIcon());
 
     qm::QtMessageBoxes boxes;
     qm::QtFileDialogs fileDialogs;
     qm::QtFolderBrowser folderBrowser;
     qm::QtInputBoxes inputBoxes;
     qm::SettingsStore settings;
+    qm::automation::ClassRegistry registry;
+    qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
 
-    qm::Form1 form({boxes, fileDialogs, folderBrowser, inputBoxes, settings,
-                    QCoreApplication::applicationDirPath()});
+    qm::Form1 form({boxes, fileDialogs, folderBrowser, inputBoxes, settings, registry,
+                    QCoreApplication::applicationDirPath(), qm::TemporaryFolder(),
+                    [](const QUrl& url) { QDesktopServices::openUrl(url); },
+                    [] { return QRandomGenerator::global()->generateDouble(); }, endProgram, {}});
     form.Form_Load();
+    if (form.ended())
+        return 1;
     boxes.setParent(&form);
     inputBoxes.setParent(&form);
     form.show();

@@ -1,8 +1,7 @@
 #include "CommandLineConverter.h"
 
 #include "CollectingMessageBoxes.h"
-#include "MessagePreparation.h"
-#include "WordService.h"
+#include "EntryConversion.h"
 
 #include "support/ApplicationError.h"
 #include "support/FileUtils.h"
@@ -59,17 +58,7 @@ FileConversion ConvertOneFile(const QString& input, const QString& outputFolder,
 
     CollectingMessageBoxes boxes;
     GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
-    const QString temporaryPath =
-        TemporaryFolder() + kSeparator + StripExtension(GetFileName(result.input)) + QStringLiteral(".mht");
-    WordEntry word;
-    run.step(138, [&] { DeleteFileForced(temporaryPath); });
-    run.step(140, [&] { DeleteFileForced(result.output); });
-    run.step(142, [&] { CopyFileChecked(result.input, temporaryPath); });
-    PrepareMessage(temporaryPath, run);
-    run.step(192, [&] { CreateWordInstance(registry, word); });
-    run.step(194, [&] { OpenInWord(word, temporaryPath); });
-    run.step(196, [&] { SaveAsRtfInWord(word, result.output); });
-    run.step(198, [&] { QuitWord(word); });
+    ConvertEntry(run, result.input, result.output, EntryServices{registry, TemporaryFolder(), {}});
     for (const QString& text : boxes.texts)
         result.failures << CollectingMessageBoxes::oneLine(text);
     return result;

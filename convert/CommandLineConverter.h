@@ -23,7 +23,7 @@ struct FileConversion {
 // outputFolder, or in the input's own folder when outputFolder is empty.
 QString CommandLineOutputPath(const QString& input, const QString& outputFolder);
 
-// Converts one file the way the conversion run does (steps 138 to 198), its
+// Converts one file along the conversion run's own path (ConvertEntry), its
 // failure reports collected instead of shown.
 FileConversion ConvertOneFile(const QString& input, const QString& outputFolder,
                               const automation::ClassRegistry& registry);

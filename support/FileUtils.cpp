@@ -4,7 +4,9 @@
 #include "PathUtils.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <dirent.h>
@@ -81,10 +83,9 @@ void DeleteFileForced(const QString& path)
     struct stat st;
     if (::lstat(p.constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return;
-    if (::unlink(p.constData()) == 0)
-        return;
-    // Forced: make a read-only file writable and try once more.
-    ::chmod(p.constData(), (st.st_mode & 07777) | S_IWUSR);
+    // Removing a name needs no write permission on the file itself here, so a
+    // read-only file goes as any other. Permissions are never changed: through a
+    // symbolic link that would open up a file somewhere else.
     ::unlink(p.constData());
 }
 
@@ -96,9 +97,16 @@ void CopyFileChecked(const QString& source, const QString& target)
     const QString t = CollapseBackslashes(target);
     if (!FileExistsOnDisk(s) || !FolderExists(GetFolderPath(t)))
         return;
-    const int in = ::open(native(s).constData(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, and only a regular file: a pipe or a device in the source's
+    // place would hang the copy or never end it.
+    const int in = ::open(native(s).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
         return;
+    struct stat sourceInfo;
+    if (::fstat(in, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
+        ::close(in);
+        return;
+    }
     const int out = ::open(native(t).constData(),
                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out >= 0) {
@@ -120,7 +128,8 @@ void WriteStringToFile(const QByteArray& bytes, const QString& path)
 {
     if (path.isEmpty())
         raise(err::FileNotFound);
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(native(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         raiseErrno(errno, path);
     if (!writeAll(fd, bytes.constData(), bytes.size())) {
@@ -130,6 +139,21 @@ void WriteStringToFile(const QByteArray& bytes, const QString& path)
     }
     if (::close(fd) != 0)
         raiseErrno(errno, path);
+}
+
+bool SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    struct stat sa, sb;
+    const bool ea = ::stat(native(a).constData(), &sa) == 0;
+    const bool eb = ::stat(native(b).constData(), &sb) == 0;
+    if (ea && eb)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (ea != eb)
+        return false;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 QStringList ListFiles(const QString& folder, const QString& pattern)

@@ -18,8 +18,9 @@ bool FileExists(const QString& path);
 // opened for a query. Never raises.
 bool FileExistsOnDisk(const QString& path);
 
-// Yields to the window system, then deletes the file, also a read-only one.
-// Folders are never removed. Never raises.
+// Yields to the window system, then deletes the file, also a read-only one. A
+// symbolic link is removed itself; permissions are never changed. Folders are
+// never removed. Never raises.
 void DeleteFileForced(const QString& path);
 
 // Copies source to target, replacing the target, when the source exists and the
@@ -28,8 +29,14 @@ void DeleteFileForced(const QString& path);
 void CopyFileChecked(const QString& source, const QString& target);
 
 // Replaces the file's content with the bytes (creating it, owner-only, if needed).
-// Raises a failure when the file cannot be written.
+// Never writes through a symbolic link. Raises a failure when the file cannot be
+// written.
 void WriteStringToFile(const QByteArray& bytes, const QString& path);
+
+// True when both paths name the same file: the same device and inode when both
+// exist (links followed, so a link or a second hard link to a file is that file),
+// else the same cleaned absolute path. Never raises.
+bool SameFile(const QString& a, const QString& b);
 
 // The names of the files directly in folder whose names match the pattern,
 // ignoring case ("*.*" matches every name), hidden files included, folders

@@ -155,9 +155,14 @@ void SaveAsRtf(const EngineDocument& document, const QString& path)
             raise(err::PermissionDenied, path);
         raise(err::PathFileAccess, path);
     }
-    if (target.exists() && !target.isWritable())
-        raise(err::PermissionDenied, path);
-    file.setPermissions(target.exists() ? QFile::permissions(path) : newFilePermissions());
+    // A read-only result is replaced like any other (replacing a name needs
+    // permission on the folder, not on the file) and the new one keeps its
+    // permissions, so it stays read-only.
+    struct stat existing;
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
+        ::fchmod(file.handle(), existing.st_mode & 07777); // a replaced result keeps its permissions
+    else
+        file.setPermissions(newFilePermissions());
     if (file.write(rtf) != rtf.size() || !file.flush())
         raise(err::PathFileAccess, path);
     file.close();

@@ -3,6 +3,7 @@
 // a temporary folder and a program folder of its own.
 
 #include "app/Form1.h"
+#include "engine/automation/EngineApplication.h"
 #include "filelist/FileListView.h"
 #include "support/PointerFile.h"
 #include "support/SettingsStore.h"
@@ -35,15 +36,41 @@ public:
         }
         settingsPath = dir.filePath(QStringLiteral("settings.ini"));
         settings = std::make_unique<SettingsStore>(settingsPath);
+        temporaryFolder = dir.filePath(QStringLiteral("tmp"));
+        QDir().mkpath(temporaryFolder);
+        automation::RegisterEngine(registry,
+                                   automation::RunningTable::forFolder(dir.filePath(QStringLiteral("running"))));
+    }
+
+    Form1Services services()
+    {
+        return Form1Services{boxes,
+                             fileDialogs,
+                             browser,
+                             input,
+                             *settings,
+                             registry,
+                             programFolder,
+                             temporaryFolder,
+                             [this](const QUrl& url) { opened << url; },
+                             [this] { return randomValue; },
+                             [this] { ++programEnds; },
+                             [this] {
+                                 ++yields;
+                                 if (onYield)
+                                     onYield(yields);
+                                 QCoreApplication::processEvents();
+                             }};
     }
 
     // Builds the window, runs its start-up when asked, and shows it.
     Form1& open(bool load = true)
     {
-        form = std::make_unique<Form1>(
-            Form1Services{boxes, fileDialogs, browser, input, *settings, programFolder});
+        form = std::make_unique<Form1>(services());
         if (load)
             form->Form_Load();
+        if (form->ended())
+            return *form; // start-up ended the program: the window is never shown
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
             qFatal("window not exposed");
@@ -93,6 +120,13 @@ public:
     ScriptedFolderBrowser browser;
     ScriptedInputBoxes input;
     std::unique_ptr<SettingsStore> settings;
+    QString temporaryFolder;
+    automation::ClassRegistry registry; // the real engine unless a test puts a double there
+    QList<QUrl> opened;                 // what the desktop was asked to open
+    double randomValue = 0.5;           // the home-page draw: 0.06 opens the page
+    int programEnds = 0;
+    int yields = 0;
+    std::function<void(int)> onYield;   // runs at every yield of the window, with its count
     std::unique_ptr<Form1> form;
 };
 

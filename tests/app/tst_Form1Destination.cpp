@@ -73,6 +73,10 @@ void Form1DestinationTest::failingWritesLeaveTheControls()
     writeFile(f.dir.filePath(QStringLiteral("blocker")), "x");
     f.settings = std::make_unique<SettingsStore>(f.dir.filePath(QStringLiteral("blocker/s.ini")));
     f.open();
+    // Start-up could not record the samples: one report, then the window as usual.
+    QCOMPARE(f.boxes.shown.size(), 1);
+    QVERIFY2(f.boxes.shown[0].text.contains(QLatin1String("at line 108")), qPrintable(f.boxes.shown[0].text));
+    f.boxes.shown.clear();
     QTest::mouseClick(option(f, "Option2"), Qt::LeftButton);
     QVERIFY(option(f, "Option2")->isChecked());
     QVERIFY(!frame3Enabled(f));

@@ -90,16 +90,15 @@ private slots:
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void readOnlyFileIsPermissionDeniedAndKept()
+    void readOnlyFileIsReplacedAndStaysReadOnly()
     {
-        if (!permissionsApply())
-            QSKIP("running as the superuser: permissions do not apply");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.rtf"));
         writeFile(path, "old");
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
-        QCOMPARE(failureOfSave(DocumentFromHtml(QStringLiteral("x")), path), err::PermissionDenied);
-        QCOMPARE(readFile(path), QByteArray("old"));
+        QCOMPARE(failureOfSave(DocumentFromHtml(QStringLiteral("x")), path), 0);
+        QVERIFY(readFile(path).startsWith("{\\rtf1"));
+        QCOMPARE(QFile::permissions(path) & (QFile::WriteOwner | QFile::ReadOwner), QFile::ReadOwner);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.rtf"});
     }
 };

@@ -1,0 +1,14 @@
+#include "HomePage.h"
+
+#include <cmath>
+
+namespace qm {
+
+void VisitHomePageSometimes(double r, const std::function<void(const QUrl&)>& openUrl)
+{
+    const int n = int(std::floor(r * 100.0)) + 1;
+    if (n == 7 && openUrl)
+        openUrl(QUrl(QString::fromUtf16(kHomePageAddress)));
+}
+
+} // namespace qm

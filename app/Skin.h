@@ -1,0 +1,19 @@
+#pragma once
+// The optional skin: a Qt style sheet in "x/o.cjs" beside the program. Without
+// that file the window keeps its own look.
+
+#include <QString>
+
+class QWidget;
+
+namespace qm {
+
+// The skin file's path for a program folder.
+QString SkinFilePath(const QString& programFolder);
+
+// When the skin file is there (a hidden file does not count): gives the window
+// and its option buttons, check boxes, frames and labels the button-face colour
+// as their background, then applies the style sheet. Failures pass to the caller.
+void ApplySkin(QWidget& window, const QString& programFolder);
+
+} // namespace qm

@@ -1,0 +1,59 @@
+#include "EntryConversion.h"
+
+#include "MessagePreparation.h"
+#include "TemporaryCopy.h"
+#include "WordService.h"
+
+#include "support/FileUtils.h"
+#include "support/GuardedSteps.h"
+#include "support/PathUtils.h"
+
+namespace qm {
+
+QString TemporaryPathFor(const QString& entryPath, const QString& temporaryFolder)
+{
+    return temporaryFolder + kSeparator + StripExtension(GetFileName(entryPath)) +
+           QStringLiteral(".mht");
+}
+
+QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString& outputPath,
+                     const EntryServices& services)
+{
+    // The entry's own guard, so that skipping the rest of this entry leaves the
+    // run going on with the next one.
+    GuardedSteps entry(run.boxes(), run.locationText());
+    const auto yield = [&] {
+        if (services.yield)
+            services.yield();
+    };
+
+    QString temporaryPath;
+    entry.step(128, [&] { temporaryPath = TemporaryPathFor(entryPath, services.temporaryFolder); });
+
+    TemporaryCopy copy;
+    yield();
+    entry.step(138, [&] { copy.Take(temporaryPath, entryPath); });
+    temporaryPath = copy.path();
+
+    yield();
+    const bool outputIsInput = !entry.step(140, [&] {
+        if (SameFile(outputPath, entryPath))
+            raise(Failure{err::PathFileAccess,
+                          QStringLiteral("The result would replace the input file: %1").arg(outputPath)});
+    });
+    if (outputIsInput)
+        return temporaryPath;
+    if (!entry.step(142, [&] { copy.CopyFrom(entryPath); }))
+        return temporaryPath;
+
+    PrepareMessage(temporaryPath, entry);
+
+    WordEntry word;
+    entry.step(192, [&] { CreateWordInstance(services.registry, word); });
+    entry.step(194, [&] { OpenInWord(word, temporaryPath); });
+    entry.step(196, [&] { SaveAsRtfInWord(word, outputPath); });
+    entry.step(198, [&] { QuitWord(word); });
+    return temporaryPath;
+}
+
+} // namespace qm

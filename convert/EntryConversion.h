@@ -1,0 +1,38 @@
+#pragma once
+// One message through the whole conversion path, the same for "Start Converting"
+// and for quillmere-convert: its temporary copy, the preparation, and the
+// document service's create, open, save as RTF and quit. Step numbers are what
+// failure reports show; they are the conversion run's.
+
+#include "engine/automation/ClassRegistry.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace qm {
+
+class GuardedSteps;
+
+struct EntryServices {
+    const automation::ClassRegistry& registry;
+    QString temporaryFolder;       // where the temporary copies go
+    std::function<void()> yield;   // lets the window system work before steps 138 and 140
+};
+
+// The temporary path of an entry: the temporary folder, the entry's base name and
+// ".mht" (step 128).
+QString TemporaryPathFor(const QString& entryPath, const QString& temporaryFolder);
+
+// Steps 128 and 138 to 198 for one entry, reported under the location of `run`
+// (each failure in its own box; the remaining steps still run). Two failures
+// skip the rest of the entry, because going on could only do harm: an output
+// path that is the input file itself (step 140), and an input that cannot be
+// copied (step 142: missing, unreadable, a folder, a pipe or a device). An
+// existing result stays until the engine replaces it with the complete new one.
+// Returns the temporary path used, which is another name when the usual one is
+// in use by another run.
+QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString& outputPath,
+                     const EntryServices& services);
+
+} // namespace qm

@@ -1,0 +1,192 @@
+#include "TemporaryCopy.h"
+
+#include "support/PathUtils.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm {
+
+namespace {
+
+// Names tried before giving up: far more than runs a user can have at once.
+constexpr int kMaxNames = 200;
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+};
+
+Identity identityOf(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino, true};
+}
+
+void closeQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool writeAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+enum class Attempt { Taken, TryNext };
+
+// Opens one candidate name. Taken: fd holds the emptied, locked file.
+Attempt tryName(const QString& candidate, const Identity& input, int& fd)
+{
+    const QByteArray p = native(candidate);
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    fd = ::open(p.constData(), flags, 0600);
+    if (fd < 0 && errno == ELOOP) {
+        // A symbolic link in our place: remove the link itself, never what it
+        // points to, and take the name.
+        ::unlink(p.constData());
+        fd = ::open(p.constData(), flags, 0600);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EROFS ||
+            error == ENOSPC || error == EDQUOT)
+            raiseErrno(error, candidate); // no other name in this folder would do better
+        return Attempt::TryNext;          // a folder, another user's file, ...
+    }
+    struct stat st;
+    const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                        st.st_nlink == 1 &&
+                        !(input.known && st.st_dev == input.device && st.st_ino == input.inode);
+    if (!usable) {
+        closeQuietly(std::exchange(fd, -1));
+        return Attempt::TryNext;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+        closeQuietly(std::exchange(fd, -1)); // another live run is using it
+        return Attempt::TryNext;
+    }
+    // Other lock failures (a file system without locks) leave the copy unlocked.
+    if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        closeQuietly(std::exchange(fd, -1));
+        raiseErrno(error, candidate);
+    }
+    ::fchmod(fd, 0600); // readable by its owner only, also when an older copy was not
+    return Attempt::Taken;
+}
+
+} // namespace
+
+QString AlternativeTemporaryName(const QString& path, int n)
+{
+    const QString name = GetFileName(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QStringLiteral("~%1").arg(n);
+    if (dot <= 0)
+        return path + suffix;
+    const qsizetype at = path.size() - (name.size() - dot);
+    return path.left(at) + suffix + path.mid(at);
+}
+
+TemporaryCopy::~TemporaryCopy() { Release(); }
+
+void TemporaryCopy::Release()
+{
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(std::exchange(fd_, -1));
+    }
+}
+
+void TemporaryCopy::Take(const QString& path, const QString& inputPath)
+{
+    Release();
+    path_ = path;
+    takeFailure_.reset();
+    try {
+        if (path.isEmpty())
+            raise(err::FileNotFound);
+        const Identity input = identityOf(inputPath);
+        for (int n = 1; n <= kMaxNames; ++n) {
+            const QString candidate = n == 1 ? path : AlternativeTemporaryName(path, n);
+            int fd = -1;
+            if (tryName(candidate, input, fd) == Attempt::Taken) {
+                fd_ = fd;
+                path_ = candidate;
+                return;
+            }
+        }
+        raise(err::PathFileAccess, path);
+    } catch (const Failure& failure) {
+        takeFailure_ = failure;
+        throw;
+    }
+}
+
+void TemporaryCopy::CopyFrom(const QString& inputPath)
+{
+    if (fd_ < 0)
+        raise(takeFailure_ ? *takeFailure_ : makeFailure(err::PathFileAccess, path_));
+    if (inputPath.isEmpty())
+        raise(err::FileNotFound);
+    const int in = ::open(native(inputPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        raiseErrno(errno, inputPath);
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        ::close(in);
+        raise(Failure{err::PathFileAccess,
+                      (folder ? QStringLiteral("The input is a folder, not a message file: %1")
+                              : QStringLiteral("The input is not a regular file: %1"))
+                          .arg(inputPath)});
+    }
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        ::close(in);
+        raiseErrno(error, path_);
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(in);
+            raiseErrno(error, inputPath);
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(fd_, buffer, n)) {
+            const int error = errno;
+            ::close(in);
+            raiseErrno(error, path_);
+        }
+    }
+    ::close(in);
+}
+
+} // namespace qm
