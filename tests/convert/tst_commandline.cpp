@@ -139,6 +139,54 @@ private slots:
             QVERIFY2(none.out[0].contains(step), qPrintable(none.out[0]));
     }
 
+    // Two runs of one user share the temporary folder and the names in it; each
+    // run's documents hold its own messages, and every file is converted.
+    void concurrentRunsNeverMixMessages()
+    {
+        QTemporaryDir dir;
+        constexpr int kMessages = 150;
+        const QStringList batches{"alpha", "beta"};
+        for (const QString& batch : batches) {
+            QDir().mkpath(dir.path() + "/out-" + batch);
+            for (int i = 1; i <= kMessages; ++i) {
+                const QString name = QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0'));
+                test::writeFile(dir.path() + "/" + batch + "/" + name + ".eml",
+                                "Subject: " + (batch + "-" + name).toUtf8() +
+                                    "\r\nContent-Type: text/html\r\n\r\n<html><body><p>" +
+                                    (batch + "-" + name + "-body").toUtf8() + "</p></body></html>\r\n");
+            }
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TEMP", dir.path() + "/shared-temp");
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        QDir().mkpath(dir.path() + "/shared-temp");
+        for (int pair = 0; pair < 3; ++pair) {
+            QProcess runs[2];
+            for (int b = 0; b < 2; ++b) {
+                QStringList arguments{"-o", dir.path() + "/out-" + batches[b]};
+                for (int i = 1; i <= kMessages; ++i)
+                    arguments << dir.path() + "/" + batches[b] + QStringLiteral("/m%1.eml").arg(i, 3, 10, QLatin1Char('0'));
+                runs[b].setProcessEnvironment(env);
+                runs[b].start(QStringLiteral(QUILL_CLI_PATH), arguments);
+            }
+            for (QProcess& run : runs) {
+                QVERIFY(run.waitForFinished(120000));
+                QCOMPARE(run.exitCode(), 0);
+            }
+            for (const QString& batch : batches) {
+                const QString other = batch == "alpha" ? "beta" : "alpha";
+                for (int i = 1; i <= kMessages; ++i) {
+                    const QString name = QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0'));
+                    const QByteArray rtf = test::readFile(dir.path() + "/out-" + batch + "/" + name + ".rtf");
+                    QVERIFY2(rtf.contains((batch + "-" + name + "-body").toUtf8()), qPrintable(batch + "/" + name));
+                    QVERIFY2(!rtf.contains(other.toUtf8()), qPrintable(batch + "/" + name));
+                }
+                QVERIFY(QDir(dir.path() + "/out-" + batch).removeRecursively());
+                QDir().mkpath(dir.path() + "/out-" + batch);
+            }
+        }
+    }
+
     // The program itself: no display needed, one line per file, exit status.
     void theProgram()
     {

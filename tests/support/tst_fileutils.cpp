@@ -17,9 +17,11 @@ private slots:
     void init();
     void existenceQueries();
     void deleteFileForced();
+    void deleteNeverChangesPermissionsThroughLink();
     void copyFileChecked();
     void copyNeverWritesThroughLink();
     void writeStringToFile();
+    void writeNeverFollowsLink();
     void writeFailuresAreRaised();
     void listFiles();
     void attributeSets_data();
@@ -76,6 +78,35 @@ void FileUtilsTest::deleteFileForced()
     QVERIFY(FolderExists(path("keep")));
 }
 
+// Deleting a link removes the link: the file it points to keeps its content and
+// its permissions (a private file stays private, a read-only one read-only).
+// Deleting a link removes the link: the file it points to keeps its content and
+// its permissions (a private file stays private, a read-only one read-only), also
+// when the link cannot be removed because its folder is read-only.
+void FileUtilsTest::deleteNeverChangesPermissionsThroughLink()
+{
+    QDir().mkdir(path("locked"));
+    for (const QString& folder : {QStringLiteral("."), QStringLiteral("locked")}) {
+        for (const int mode : {0600, 0444}) {
+            const QString link = path(folder + "/link.rtf");
+            test::writeFile(path("target"), "kept");
+            ::chmod(QFile::encodeName(path("target")), mode_t(mode));
+            ::chmod(QFile::encodeName(path("locked")), 0755);
+            QVERIFY(QFile::link(path("target"), link));
+            ::chmod(QFile::encodeName(path("locked")), 0555);
+            DeleteFileForced(link);
+            QCOMPARE(test::readFile(path("target")), QByteArray("kept"));
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(path("target")), &st), 0);
+            QCOMPARE(int(st.st_mode & 07777), mode);
+            ::chmod(QFile::encodeName(path("locked")), 0755);
+            QFile::remove(link);
+            ::chmod(QFile::encodeName(path("target")), 0600);
+            QVERIFY(QFile::remove(path("target")));
+        }
+    }
+}
+
 void FileUtilsTest::copyFileChecked()
 {
     QByteArray all;
@@ -115,6 +146,14 @@ void FileUtilsTest::writeStringToFile()
     QCOMPARE(test::readFile(path("w.mht")), bytes);
     WriteStringToFile("", path("w.mht"));
     QCOMPARE(test::readFile(path("w.mht")), QByteArray());
+}
+
+void FileUtilsTest::writeNeverFollowsLink()
+{
+    test::writeFile(path("victim"), "precious");
+    QVERIFY(QFile::link(path("victim"), path("trap.mht")));
+    QVERIFY_THROWS_EXCEPTION(Failure, WriteStringToFile("prepared", path("trap.mht")));
+    QCOMPARE(test::readFile(path("victim")), QByteArray("precious"));
 }
 
 void FileUtilsTest::writeFailuresAreRaised()
