@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +106,23 @@ public:
         QApplication::sendEvent(w, &e);
     }
     static void moveOver(QWidget* w) { mouse(w, QEvent::MouseMove, w->rect().center()); }
+
+    void click(const char* button) const
+    {
+        QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    }
+
+    // Press on the entry at position `from`, move over each position of `over`
+    // with the button held, then release: the list's own reordering.
+    void drag(int from, const QList<int>& over) const
+    {
+        QWidget* viewport = list()->viewport();
+        mouse(viewport, QEvent::MouseButtonPress, row(from), Qt::LeftButton, Qt::LeftButton);
+        for (int position : over)
+            mouse(viewport, QEvent::MouseMove, row(position), Qt::NoButton, Qt::LeftButton);
+        mouse(viewport, QEvent::MouseButtonRelease, row(over.isEmpty() ? from : over.last()),
+              Qt::LeftButton, Qt::NoButton);
+    }
 
     // The middle of the row at position (1-based) in the list's viewport.
     QPoint row(int position) const

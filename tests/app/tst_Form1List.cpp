@@ -35,32 +35,14 @@ private slots:
     void addFolderButtonWorksWithTheWindow();
 };
 
-namespace {
-void click(FormFixture& f, const char* button)
-{
-    QTest::mouseClick(f.control<QPushButton>(button), Qt::LeftButton);
-}
-
-// Press on the entry at position `from`, move over each position of `over` with
-// the button held, then release.
-void drag(FormFixture& f, int from, const QList<int>& over)
-{
-    QWidget* viewport = f.list()->viewport();
-    FormFixture::mouse(viewport, QEvent::MouseButtonPress, f.row(from), Qt::LeftButton, Qt::LeftButton);
-    for (int position : over)
-        FormFixture::mouse(viewport, QEvent::MouseMove, f.row(position), Qt::NoButton, Qt::LeftButton);
-    FormFixture::mouse(viewport, QEvent::MouseButtonRelease, f.row(over.isEmpty() ? from : over.last()),
-                       Qt::LeftButton, Qt::NoButton);
-}
-} // namespace
 
 void Form1ListTest::addFilesDialogConfiguration()
 {
     FormFixture f;
     f.open();
     f.fileDialogs.answers = {{"/mail/a.eml"}, {"/mail/b.eml"}};
-    click(f, "PushButton1");
-    click(f, "PushButton1");
+    f.click("PushButton1");
+    f.click("PushButton1");
     QCOMPARE(f.fileDialogs.shown.size(), 2);
     for (const OpenFileDialog& d : f.fileDialogs.shown) {
         QCOMPARE(d.FileName, QString()); // cleared, also after the first choice
@@ -100,7 +82,7 @@ void Form1ListTest::addFiles()
     f.open();
     f.fillList(earlier);
     f.fileDialogs.answers = {chosen};
-    click(f, "PushButton1");
+    f.click("PushButton1");
     QCOMPARE(f.list()->texts(), expected);
     QCOMPARE(f.boxes.shown.size(), 0);
 }
@@ -114,7 +96,7 @@ void Form1ListTest::tooManyFilesShowsOnlyItsBox()
     for (int i = 0; i < 2000; ++i)
         many << QStringLiteral("/mail/message-number-%1.eml").arg(i, 5, 10, QLatin1Char('0'));
     f.fileDialogs.answers = {many};
-    click(f, "PushButton1");
+    f.click("PushButton1");
     QCOMPARE(f.list()->texts(), QStringList{"/x/old.eml"});
     QCOMPARE(f.boxes.shown.size(), 1);
     const BoxRequest& box = f.boxes.shown[0];
@@ -182,7 +164,7 @@ void Form1ListTest::busyWindowRefusesRemovalAndClearing()
     QTest::keyClick(f.list(), Qt::Key_Delete);
     FormFixture::mouse(f.list()->viewport(), QEvent::MouseButtonDblClick, f.row(2), Qt::LeftButton,
                        Qt::LeftButton);
-    click(f, "PushButton6");
+    f.click("PushButton6");
     QCOMPARE(f.list()->texts(), (QStringList{"/a", "/b", "/c"}));
     QVERIFY(f.boxes.shown.isEmpty());
 }
@@ -191,9 +173,9 @@ void Form1ListTest::clearList()
 {
     FormFixture f;
     f.open();
-    click(f, "PushButton6"); // an empty list: nothing, no message
+    f.click("PushButton6"); // an empty list: nothing, no message
     f.fillList({"/a", "/b"});
-    click(f, "PushButton6");
+    f.click("PushButton6");
     QCOMPARE(f.list()->Count(), 0);
     QVERIFY(f.boxes.shown.isEmpty());
 }
@@ -227,7 +209,7 @@ void Form1ListTest::reorder()
     FormFixture f;
     f.open();
     f.fillList(entries);
-    drag(f, from, over);
+    f.drag(from, over);
     QCOMPARE(f.list()->texts(), expected);
     QCOMPARE(f.list()->SelectedPosition(), selected);
 }
@@ -237,7 +219,7 @@ void Form1ListTest::strayPressForgetsTheDraggedEntry()
     FormFixture f;
     f.open();
     f.fillList({"A", "B", "C"});
-    drag(f, 1, {2}); // B, A, C; A is the dragged entry
+    f.drag(1, {2}); // B, A, C; A is the dragged entry
     QCOMPARE(f.list()->texts(), (QStringList{"B", "A", "C"}));
     QWidget* viewport = f.list()->viewport();
     const QPoint empty(20, viewport->height() - 5); // below the last row
@@ -317,7 +299,7 @@ void Form1ListTest::addFolderButtonWorksWithTheWindow()
     writeFile(folder + QStringLiteral("/a.eml"), "x");
     f.input.answers = {QStringLiteral("eml")};
     f.browser.answers = {folder};
-    click(f, "PushButton4");
+    f.click("PushButton4");
     if (f.input.requests.isEmpty())
         QSKIP("the add-folder operation is not part of this build yet");
     QCOMPARE(f.list()->texts(), QStringList{folder + QStringLiteral("/a.eml")});
