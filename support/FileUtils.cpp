@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include "Failure.h"
+#include "NameOrder.h"
 #include "PathUtils.h"
 
 #include <QCoreApplication>
@@ -160,6 +161,7 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
             names.append(n);
     }
     ::closedir(d);
+    SortLikeListing(names);
     return names;
 }
 
