@@ -1,6 +1,6 @@
 #include "DesktopFolder.h"
 
-#include "support/Failure.h"
+#include "support/FileUtils.h"
 #include "support/PathUtils.h"
 
 #include <QDir>
@@ -10,13 +10,15 @@ namespace qm {
 
 QString GetDesktopFolder()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
-        raise(err::InvalidCall);
-    QString folder = QDir::toNativeSeparators(desktop);
-    if (!folder.endsWith(kSeparator))
-        folder += kSeparator;
-    return folder;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // A destination that does not exist would have the first conversion refuse
+    // it; the home folder is there.
+    if (folder.isEmpty() || !FolderExists(folder))
+        folder = QDir::homePath();
+    folder = QDir::toNativeSeparators(folder);
+    while (folder.endsWith(kSeparator))
+        folder.chop(1);
+    return folder + kSeparator;
 }
 
 } // namespace qm

@@ -3,8 +3,8 @@
 
 namespace qm {
 
-// The user's desktop folder followed by the separator. Raises failure 5 when the
-// desktop folder cannot be found.
+// The user's desktop folder followed by one separator; the home folder when there
+// is no desktop folder (many systems have none). Never raises.
 QString GetDesktopFolder();
 
 } // namespace qm

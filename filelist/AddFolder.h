@@ -34,7 +34,8 @@ void PushButton4_Click(AddFolderContext& context);
 bool HasUnusableChars(const QString& name);
 
 // Appends to folders (each ending in the separator) every qualifying folder below
-// them, breadth first. Reports its own failures through boxes.
+// them, breadth first, the subfolders of each folder sorted by name (NameOrder.h).
+// Reports its own failures through boxes.
 void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& boxes);
 
 } // namespace qm

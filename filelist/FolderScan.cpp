@@ -9,18 +9,20 @@
 #include "support/Failure.h"
 #include "support/FileUtils.h"
 #include "support/GuardedSteps.h"
+#include "support/NameOrder.h"
 #include "support/PathUtils.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qm {
 
@@ -58,6 +60,36 @@ const dirent* nextSubfolder(DIR* dir, const QString& folder, struct stat& st)
             continue; // a link to a file, or a link that leads nowhere
         return e;
     }
+}
+
+// A subfolder entry: its name as the file system stores it, as text, and what it
+// resolves to.
+struct Subfolder {
+    QByteArray bytes;
+    QString name;
+    struct stat st;
+};
+
+// Reads the subfolder entries of an open folder into entries, sorted by name,
+// yielding to the window system as it goes. A failure ends the reading and is
+// returned; the entries read before it are kept.
+std::optional<Failure> readSubfolders(DIR* dir, const QString& folder,
+                                      std::vector<Subfolder>& entries, EventYield& yield)
+{
+    std::optional<Failure> failure;
+    try {
+        struct stat st;
+        while (const dirent* e = nextSubfolder(dir, folder, st)) {
+            yield();
+            entries.push_back({QByteArray(e->d_name), QFile::decodeName(e->d_name), st});
+        }
+    } catch (const Failure& f) {
+        failure = f;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Subfolder& a, const Subfolder& b) {
+        return NameBefore(a.name, b.name);
+    });
+    return failure;
 }
 
 std::pair<std::uint64_t, std::uint64_t> identity(const struct stat& st)
@@ -174,17 +206,20 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& box
         DirHandle dir;
         if (!op.step(116, [&] { dir = openFolder(F); }))
             return;
-        for (;;) {
-            const dirent* entry = nullptr;
-            struct stat st;
-            if (!op.step(116, [&] { entry = nextSubfolder(dir.get(), F, st); }) || !entry)
-                return;
+        // The whole listing is read and sorted before its entries are looked at. A
+        // failure while reading ends the look once the entries before it are done.
+        std::vector<Subfolder> entries;
+        std::optional<Failure> readFailure;
+        if (!op.step(116, [&] { readFailure = readSubfolders(dir.get(), F, entries, state.yield); }))
+            return;
+        dir.reset();
+        for (const Subfolder& entry : entries) {
             if (!op.step(118, [&] { state.yield(); }))
                 return;
             QString name;
-            if (!op.step(120, [&] { name = QFile::decodeName(entry->d_name); }))
+            if (!op.step(120, [&] { name = entry.name; }))
                 return;
-            if (op.test(122, [&] { return std::strlen(entry->d_name) > NAME_MAX; })) {
+            if (op.test(122, [&] { return entry.bytes.size() > NAME_MAX; })) {
                 if (quietlyFailed())
                     return;
                 continue;
@@ -192,8 +227,7 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& box
             // A name whose bytes do not come back from the text (a leading byte-order
             // mark, say) could not be used to reach the folder either.
             if (op.test(124, [&] {
-                    return HasUnusableChars(name)
-                        || QFile::encodeName(name) != QByteArrayView(entry->d_name);
+                    return HasUnusableChars(name) || QFile::encodeName(name) != entry.bytes;
                 })) {
                 if (quietlyFailed())
                     return;
@@ -210,11 +244,13 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& box
             // A folder reached a second time (a link looping back, or two links
             // to one folder) is not collected again.
             if (!op.step(130, [&] {
-                    if (state.known.insert(identity(st)).second)
+                    if (state.known.insert(identity(entry.st)).second)
                         found.append(child + kSeparator);
                 }))
                 return;
         } // 132
+        if (readFailure)
+            op.step(116, [&] { raise(*readFailure); });
     };
 
     // What the quiet guard does once a failure has ended the look at the current

@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include "Failure.h"
+#include "NameOrder.h"
 #include "PathUtils.h"
 
 #include <QCoreApplication>
@@ -184,6 +185,7 @@ QStringList ListFiles(const QString& folder, const QString& pattern)
             names.append(n);
     }
     ::closedir(d);
+    SortLikeListing(names);
     return names;
 }
 

@@ -40,9 +40,9 @@ bool SameFile(const QString& a, const QString& b);
 
 // The names of the files directly in folder whose names match the pattern,
 // ignoring case ("*.*" matches every name), hidden files included, folders
-// excluded, in the order the file system lists them; each kept only when
-// FileExistsOnDisk holds. A missing folder gives an empty list; other failures
-// of the listing are raised.
+// excluded, sorted by name (NameOrder.h); each kept only when FileExistsOnDisk
+// holds. A missing folder gives an empty list; other failures of the listing are
+// raised.
 QStringList ListFiles(const QString& folder, const QString& pattern);
 
 // Attribute bits of a file or folder.

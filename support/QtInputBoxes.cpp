@@ -1,6 +1,7 @@
 #include "QtInputBoxes.h"
 
 #include "ApplicationTitle.h"
+#include "BoxText.h"
 
 #include <QInputDialog>
 
@@ -11,8 +12,8 @@ QString QtInputBoxes::InputBox(const QString& prompt, const QString& title,
 {
     bool ok = false;
     const QString answer = QInputDialog::getText(
-        parent_, title.isEmpty() ? applicationTitle() : title, prompt, QLineEdit::Normal,
-        defaultText, &ok);
+        parent_, title.isEmpty() ? applicationTitle() : title, BoxDisplayText(prompt),
+        QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : QString();
 }
 

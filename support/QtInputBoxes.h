@@ -6,7 +6,7 @@ class QWidget;
 namespace qm {
 
 // The input box shown with QInputDialog, titled with the application title when
-// no title is given.
+// no title is given; the prompt's CR line breaks are shown as line breaks.
 class QtInputBoxes : public InputBoxes {
 public:
     explicit QtInputBoxes(QWidget* parent = nullptr) : parent_(parent) {}

@@ -1,25 +1,18 @@
 #include "QtMessageBoxes.h"
 
 #include "ApplicationTitle.h"
+#include "BoxText.h"
 
 #include <QMessageBox>
 
 namespace qm {
-
-QString QtMessageBoxes::displayText(const QString& text)
-{
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
-}
 
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request)
 {
     QMessageBox box(parent_);
     box.setWindowTitle(request.title.isEmpty() ? applicationTitle() : request.title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(displayText(request.text));
+    box.setText(BoxDisplayText(request.text));
     box.setIcon(request.icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
     box.setWindowModality(Qt::ApplicationModal);
     if (request.buttons == BoxButtons::YesNo) {

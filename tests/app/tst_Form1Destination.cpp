@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 using namespace qm;
 using namespace qm::test;
@@ -25,11 +26,37 @@ private slots:
     void startUpRestores_data();
     void startUpRestores();
     void unconvertibleOptionIsReported();
+    void desktopFolder_data();
+    void desktopFolder();
 };
 
 namespace {
 QRadioButton* option(FormFixture& f, const char* name) { return f.control<QRadioButton>(name); }
 bool frame3Enabled(FormFixture& f) { return f.control<QGroupBox>("Frame3")->isEnabled(); }
+
+// Sets an environment variable while it lives and puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
 } // namespace
 
 void Form1DestinationTest::optionClicksWriteBothOptions()
@@ -187,6 +214,53 @@ void Form1DestinationTest::unconvertibleOptionIsReported()
         QLatin1String("in Ferrowin2021/08/31.Form1.Form_Load at line 118\r\r")));
     QVERIFY(option(f, "Option1")->isChecked());
     QVERIFY(frame3Enabled(f));
+}
+
+void Form1DestinationTest::desktopFolder_data()
+{
+    QTest::addColumn<QString>("desktop");  // what "Desktop" in the home folder is
+    QTest::addColumn<QString>("homeEnd");  // appended to the home folder's path
+    QTest::addColumn<bool>("onDesktop");
+    QTest::newRow("a folder") << "folder" << "" << true;
+    QTest::newRow("a link to a folder") << "link" << "" << true;
+    QTest::newRow("none") << "none" << "" << false;
+    QTest::newRow("a file") << "file" << "" << false;
+    QTest::newRow("a link that leads nowhere") << "dangling" << "" << false;
+    QTest::newRow("home with a trailing separator") << "none" << "/" << false;
+    QTest::newRow("home with a trailing separator, desktop") << "folder" << "//" << true;
+}
+
+void Form1DestinationTest::desktopFolder()
+{
+    QFETCH(QString, desktop);
+    QFETCH(QString, homeEnd);
+    QFETCH(bool, onDesktop);
+    // A home of its own without a user-dirs file, so that the desktop folder is
+    // the "Desktop" folder in it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/config")));
+    const QString desktopPath = home + QStringLiteral("/Desktop");
+    if (desktop == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(desktopPath));
+    else if (desktop == QLatin1String("link"))
+        QVERIFY(QFile::link(home + QStringLiteral("/config"), desktopPath));
+    else if (desktop == QLatin1String("dangling"))
+        QVERIFY(QFile::link(home + QStringLiteral("/missing"), desktopPath));
+    else if (desktop == QLatin1String("file"))
+        writeFile(desktopPath, "x");
+    ScopedEnvironment homeVariable("HOME", QFile::encodeName(home + homeEnd));
+    ScopedEnvironment configVariable("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));
+
+    const QString expected = (onDesktop ? desktopPath : home) + QLatin1Char('/');
+    QCOMPARE(GetDesktopFolder(), expected);
+
+    // What the first start offers as the destination.
+    FormFixture f;
+    f.open();
+    QCOMPARE(f.control<QLineEdit>("Text1")->text(), expected);
+    QVERIFY(f.boxes.shown.isEmpty());
 }
 
 QTEST_MAIN(Form1DestinationTest)

@@ -1,6 +1,6 @@
 #pragma once
 // Builds folder trees for the scan tests in a temporary folder, with POSIX calls so
-// that names can hold any bytes, and answers questions about the listing order.
+// that names can hold any bytes.
 
 #include <QByteArray>
 #include <QFile>
@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <ftw.h>
@@ -58,31 +57,6 @@ public:
     {
         locked_.append(abs(relative));
         ::chmod(abs(relative).constData(), 0);
-    }
-
-    // The names of a folder's entries in the order the file system lists them.
-    QList<QByteArray> listing(const QByteArray& relative) const
-    {
-        QList<QByteArray> names;
-        if (DIR* d = ::opendir(abs(relative).constData())) {
-            while (dirent* e = ::readdir(d)) {
-                const QByteArray n(e->d_name);
-                if (n != "." && n != "..")
-                    names.append(n);
-            }
-            ::closedir(d);
-        }
-        return names;
-    }
-
-    // Of the given names, the ones in the folder's listing order.
-    QList<QByteArray> inListingOrder(const QByteArray& relative, const QList<QByteArray>& names) const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray& n : listing(relative))
-            if (names.contains(n))
-                out.append(n);
-        return out;
     }
 
 private:

@@ -100,6 +100,8 @@ class AddFolderTest : public QObject {
 private slots:
     void fixtureAttributes();
     void breadthFirstOrder();
+    void sortedOrder_data();
+    void sortedOrder();
     void filters_data();
     void filters();
     void symlinkCycleEndsAndAddsOnce();
@@ -129,8 +131,8 @@ void AddFolderTest::breadthFirstOrder()
 {
     FolderTree t;
     t.file("direct.eml");
-    t.folder("a");
     t.folder("b");
+    t.folder("a");
     t.folder("a/c");
     t.file("a/x.eml");
     t.file("b/y.eml");
@@ -138,22 +140,66 @@ void AddFolderTest::breadthFirstOrder()
 
     Harness h;
     h.click(QStringLiteral("eml"), t.path());
+    QCOMPARE(h.list.texts(), (QStringList{t.path("direct.eml"), t.path("a/x.eml"), t.path("b/y.eml"),
+                                          t.path("a/c/z.eml")}));
+    QVERIFY(h.boxes.shown.isEmpty());
 
-    QStringList expected{t.path("direct.eml")};
-    for (const QByteArray& sub : t.inListingOrder("", {"a", "b"}))
-        expected << t.path(sub + (sub == "a" ? "/x.eml" : "/y.eml"));
-    expected << t.path("a/c/z.eml");
+    // The collection itself: the chosen folder, then each level.
+    QStringList folders{t.path() + QLatin1Char('/')};
+    GetSubDirectories2016(folders, true, h.boxes);
+    QCOMPARE(folders, (QStringList{t.path() + QLatin1Char('/'), t.path("a/"), t.path("b/"),
+                                   t.path("a/c/")}));
+}
+
+void AddFolderTest::sortedOrder_data()
+{
+    QTest::addColumn<QByteArrayList>("created"); // in this order; a trailing "/" makes a folder
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("folders"); // the collection, "" for the chosen folder
+
+    QTest::newRow("files of the chosen folder")
+        << QByteArrayList{"m39.eml", "M31.eml", "m09.eml", "m91.eml", "b.eml", "B.eml", "a.eml"}
+        << QStringList{"a.eml", "B.eml", "b.eml", "m09.eml", "M31.eml", "m39.eml", "m91.eml"}
+        << QStringList{""};
+    QTest::newRow("subfolders")
+        << QByteArrayList{"z/", "z/1.eml", "b/", "b/x.eml", "a/", "a/k.eml", "B/", "B/y.eml", "top.eml"}
+        << QStringList{"top.eml", "a/k.eml", "B/y.eml", "b/x.eml", "z/1.eml"}
+        << QStringList{"", "a", "B", "b", "z"};
+    QTest::newRow("two levels")
+        << QByteArrayList{"z/", "a/", "z/q/", "z/q/q.eml", "a/n/", "a/n/n.eml", "a/M/", "a/M/m.eml",
+                          "z/2.eml", "z/1.eml", "a/k.eml", "a/J.eml", "m.eml"}
+        << QStringList{"m.eml", "a/J.eml", "a/k.eml", "z/1.eml", "z/2.eml", "a/M/m.eml", "a/n/n.eml",
+                       "z/q/q.eml"}
+        << QStringList{"", "a", "z", "a/M", "a/n", "z/q"};
+}
+
+void AddFolderTest::sortedOrder()
+{
+    QFETCH(QByteArrayList, created);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, folders);
+    FolderTree t;
+    for (const QByteArray& entry : created) {
+        if (entry.endsWith('/'))
+            t.folder(entry.chopped(1));
+        else
+            t.file(entry);
+    }
+
+    Harness h;
+    h.click(QStringLiteral("eml"), t.path());
+    QStringList expected;
+    for (const QString& rel : added)
+        expected << t.path(rel.toUtf8());
     QCOMPARE(h.list.texts(), expected);
     QVERIFY(h.boxes.shown.isEmpty());
 
-    // The collection itself: the chosen folder, then each level in listing order.
-    QStringList folders{t.path() + QLatin1Char('/')};
-    GetSubDirectories2016(folders, true, h.boxes);
-    QStringList expectedFolders{t.path() + QLatin1Char('/')};
-    for (const QByteArray& sub : t.inListingOrder("", {"a", "b"}))
-        expectedFolders << t.path(sub) + QLatin1Char('/');
-    expectedFolders << t.path("a/c/");
-    QCOMPARE(folders, expectedFolders);
+    QStringList collected{t.path() + QLatin1Char('/')};
+    GetSubDirectories2016(collected, true, h.boxes);
+    QStringList expectedFolders;
+    for (const QString& rel : folders)
+        expectedFolders << (rel.isEmpty() ? t.path() + QLatin1Char('/') : t.path(rel.toUtf8()) + QLatin1Char('/'));
+    QCOMPARE(collected, expectedFolders);
 }
 
 void AddFolderTest::filters_data()

@@ -46,6 +46,8 @@ private slots:
     void fileAndFolderInDroppedOrder();
     void twoFoldersEachOnItsOwn();
     void folderFilters();
+    void folderFilesSorted_data();
+    void folderFilesSorted();
     void failureEndsOnlyThatPath();
 };
 
@@ -147,6 +149,42 @@ void DropFilesTest::folderFilters()
     QCOMPARE(sorted(list.texts()),
              sorted({t.path("f/a.eml"), t.path("f/b.TXT"), t.path("f/noextension"),
                      t.path("f/.ro"), t.path("f/.hid/h")}));
+    QVERIFY(boxes.shown.isEmpty());
+}
+
+void DropFilesTest::folderFilesSorted_data()
+{
+    QTest::addColumn<QByteArrayList>("created"); // in f, in this order; a trailing "/" makes a folder
+    QTest::addColumn<QStringList>("added");      // below f
+
+    QTest::newRow("files")
+        << QByteArrayList{"m39.eml", "M31.txt", "m09", "m91.doc", "b", "B", "a"}
+        << QStringList{"a", "B", "b", "m09", "M31.txt", "m39.eml", "m91.doc"};
+    QTest::newRow("files before subfolders")
+        << QByteArrayList{"y/", "y/2", "y/1", "X/", "X/x", "x/", "x/x", "top"}
+        << QStringList{"top", "X/x", "x/x", "y/1", "y/2"};
+}
+
+void DropFilesTest::folderFilesSorted()
+{
+    QFETCH(QByteArrayList, created);
+    QFETCH(QStringList, added);
+    FolderTree t;
+    t.folder("f");
+    for (const QByteArray& entry : created) {
+        if (entry.endsWith('/'))
+            t.folder("f/" + entry.chopped(1));
+        else
+            t.file("f/" + entry);
+    }
+
+    MemoryFileList list;
+    RecordingMessageBoxes boxes;
+    DropFiles({t.path("f")}, list, boxes);
+    QStringList expected;
+    for (const QString& rel : added)
+        expected << t.path("f/" + rel.toUtf8());
+    QCOMPARE(list.texts(), expected);
     QVERIFY(boxes.shown.isEmpty());
 }
 

@@ -1,16 +1,25 @@
-// The open-file dialog's returned text and its limit, pointer files, and the
-// folder browser's result form.
+// The open-file dialog's returned text and its limit, pointer files, the folder
+// browser's result form, and the line breaks of message and input boxes.
 
+#include "support/BoxText.h"
 #include "support/Failure.h"
 #include "support/FileDialogs.h"
 #include "support/PointerFile.h"
 #include "support/QtFolderBrowser.h"
+#include "support/QtInputBoxes.h"
+#include "support/QtMessageBoxes.h"
 #include "tests/common/ScriptedFileDialogs.h"
 #include "tests/common/TestSupport.h"
 
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace qm;
 using namespace qm::test;
@@ -26,7 +35,32 @@ private slots:
     void unreadablePointerFiles();
     void browserPath_data();
     void browserPath();
+    void boxDisplayText_data();
+    void boxDisplayText();
+    void boxesShowLineBreaks();
 };
+
+namespace {
+
+// Calls act with the first visible top-level dialog of type D once one is shown,
+// from a timer, so that a modal dialog's own event loop can be answered.
+template <class D>
+void whenShown(QTimer& timer, std::function<void(D*)> act)
+{
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&timer, act] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<D*>(w); dialog && dialog->isVisible()) {
+                timer.stop();
+                act(dialog);
+                return;
+            }
+        }
+    });
+    timer.start();
+}
+
+} // namespace
 
 void WindowSupportTest::selectionText_data()
 {
@@ -126,6 +160,57 @@ void WindowSupportTest::browserPath()
     QFETCH(QString, chosen);
     QFETCH(QString, result);
     QCOMPARE(QtFolderBrowser::browserPath(chosen), result);
+}
+
+void WindowSupportTest::boxDisplayText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("CR LF") << "a\r\nb" << "a\nb";
+    QTest::newRow("CR") << "a\rb" << "a\nb";
+    QTest::newRow("LF") << "a\nb" << "a\nb";
+    QTest::newRow("two CR LF") << "a\r\n\r\nb" << "a\n\nb";
+    QTest::newRow("two CR") << "a\r\rb" << "a\n\nb";
+    QTest::newRow("LF CR") << "a\n\rb" << "a\n\nb";
+    QTest::newRow("at the ends") << "\r\na\r" << "\na\n";
+    QTest::newRow("none") << "ab" << "ab";
+}
+
+void WindowSupportTest::boxDisplayText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(BoxDisplayText(text), shown);
+}
+
+void WindowSupportTest::boxesShowLineBreaks()
+{
+    const QString text = QStringLiteral("Enter:\r\r(* for all)\r\nend");
+    const QString shown = QStringLiteral("Enter:\n\n(* for all)\nend");
+
+    QTimer inputTimer;
+    QString label;
+    QString preset;
+    whenShown<QInputDialog>(inputTimer, [&](QInputDialog* dialog) {
+        label = dialog->labelText();
+        preset = dialog->textValue();
+        dialog->setTextValue(QStringLiteral("txt"));
+        dialog->accept();
+    });
+    QtInputBoxes input;
+    QCOMPARE(input.InputBox(text, QStringLiteral("Title"), QStringLiteral("eml")), QStringLiteral("txt"));
+    QCOMPARE(label, shown);
+    QCOMPARE(preset, QStringLiteral("eml"));
+
+    QTimer boxTimer;
+    QString boxText;
+    whenShown<QMessageBox>(boxTimer, [&](QMessageBox* box) {
+        boxText = box->text();
+        box->accept();
+    });
+    QtMessageBoxes boxes;
+    boxes.inform(text);
+    QCOMPARE(boxText, shown);
 }
 
 QTEST_MAIN(WindowSupportTest)

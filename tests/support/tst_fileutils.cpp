@@ -1,6 +1,7 @@
 // File and folder routines on a real temporary folder.
 #include "support/Failure.h"
 #include "support/FileUtils.h"
+#include "support/NameOrder.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -24,6 +25,10 @@ private slots:
     void writeNeverFollowsLink();
     void writeFailuresAreRaised();
     void listFiles();
+    void listFilesSorted_data();
+    void listFilesSorted();
+    void nameOrder_data();
+    void nameOrder();
     void attributeSets_data();
     void attributeSets();
 
@@ -194,6 +199,67 @@ void FileUtilsTest::listFiles()
 
     QVERIFY(ListFiles(path("missing"), "*.*").isEmpty());
     QVERIFY(ListFiles(dir_->path(), "*.doc").isEmpty());
+}
+
+void FileUtilsTest::listFilesSorted_data()
+{
+    QTest::addColumn<QStringList>("created"); // in this order
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("numbers and case")
+        << QStringList{"m39.eml", "M31.eml", "m09.eml", "m91.eml"} << "*.eml"
+        << QStringList{"m09.eml", "M31.eml", "m39.eml", "m91.eml"};
+    QTest::newRow("equal but for case")
+        << QStringList{"b", "B", "a", "c", "A"} << "*.*" << QStringList{"A", "a", "B", "b", "c"};
+    QTest::newRow("hidden and longer names")
+        << QStringList{"ab.eml", "AA.eml", ".z.eml", "a.eml"} << "*.EML"
+        << QStringList{".z.eml", "a.eml", "AA.eml", "ab.eml"};
+    QTest::newRow("beyond ASCII")
+        << QStringList{QString::fromUtf8("\xc3\xa9t\xc3\xa9"), QString::fromUtf8("\xc3\x89t\xc3\xa9"), "z",
+                       QString::fromUtf8("\xc3\x89T\xc3\x89")}
+        << "*"
+        << QStringList{"z", QString::fromUtf8("\xc3\x89T\xc3\x89"), QString::fromUtf8("\xc3\x89t\xc3\xa9"),
+                       QString::fromUtf8("\xc3\xa9t\xc3\xa9")};
+}
+
+void FileUtilsTest::listFilesSorted()
+{
+    QFETCH(QStringList, created);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, listed);
+    for (const QString& name : created)
+        test::writeFile(path(name), "x");
+    QDir().mkdir(path("0-folder.eml")); // folders stay out of the listing
+    QCOMPARE(ListFiles(dir_->path(), pattern), listed);
+}
+
+void FileUtilsTest::nameOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("before");
+    QTest::newRow("case ignored") << "a" << "B" << true;
+    QTest::newRow("case ignored, reversed") << "B" << "a" << false;
+    QTest::newRow("digits") << "m09" << "M31" << true;
+    QTest::newRow("prefix first") << "Mail" << "mailbox" << true;
+    QTest::newRow("upper case first when equal") << "A" << "a" << true;
+    QTest::newRow("lower case after") << "a" << "A" << false;
+    QTest::newRow("tie decided late") << "aBc" << "abC" << true;
+    QTest::newRow("same name") << "a" << "a" << false;
+    QTest::newRow("accented, equal but for case") << QString::fromUtf8("\xc3\x89") << QString::fromUtf8("\xc3\xa9")
+                                                 << true;
+}
+
+void FileUtilsTest::nameOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, before);
+    QCOMPARE(NameBefore(a, b), before);
+
+    QStringList names{b, a};
+    SortLikeListing(names);
+    QCOMPARE(names, before ? QStringList({a, b}) : QStringList({b, a}));
 }
 
 void FileUtilsTest::attributeSets_data()
