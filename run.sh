@@ -3,7 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/setup.sh
-if [ -x build/app/quillmere ]; then
-  exec build/app/quillmere "$@"
-fi
-echo "Built. The main window is not part of this build yet."
+exec build/app/quillmere "$@"
