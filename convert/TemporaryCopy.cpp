@@ -1,5 +1,6 @@
 #include "TemporaryCopy.h"
 
+#include "support/FileUtils.h"
 #include "support/PathUtils.h"
 
 #include <QFile>
@@ -37,21 +38,6 @@ void closeQuietly(int fd)
 {
     if (fd >= 0)
         ::close(fd);
-}
-
-bool writeAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 enum class Attempt { Taken, TryNext };
@@ -180,7 +166,7 @@ void TemporaryCopy::CopyFrom(const QString& inputPath)
         }
         if (n == 0)
             break;
-        if (!writeAll(fd_, buffer, n)) {
+        if (!WriteAllBytes(fd_, buffer, n)) {
             const int error = errno;
             ::close(in);
             raiseErrno(error, path_);

@@ -29,8 +29,9 @@ bool statPath(const QString& path, struct stat& st)
     return ::stat(native(path).constData(), &st) == 0;
 }
 
-// Writes all bytes to a descriptor; false with errno set on failure.
-bool writeAll(int fd, const char* data, qint64 size)
+} // namespace
+
+bool WriteAllBytes(int fd, const char* data, qint64 size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 30)));
@@ -44,8 +45,6 @@ bool writeAll(int fd, const char* data, qint64 size)
     }
     return true;
 }
-
-} // namespace
 
 bool FolderExists(const QString& path)
 {
@@ -117,7 +116,7 @@ void CopyFileChecked(const QString& source, const QString& target)
             const ssize_t n = ::read(in, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0 || !writeAll(out, buffer, n))
+            if (n <= 0 || !WriteAllBytes(out, buffer, n))
                 break;
         }
         ::close(out);
@@ -133,7 +132,7 @@ void WriteStringToFile(const QByteArray& bytes, const QString& path)
                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         raiseErrno(errno, path);
-    if (!writeAll(fd, bytes.constData(), bytes.size())) {
+    if (!WriteAllBytes(fd, bytes.constData(), bytes.size())) {
         const int e = errno;
         ::close(fd);
         raiseErrno(e, path);

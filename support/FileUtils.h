@@ -33,6 +33,10 @@ void CopyFileChecked(const QString& source, const QString& target);
 // written.
 void WriteStringToFile(const QByteArray& bytes, const QString& path);
 
+// Writes all bytes to an open descriptor, going on after interruptions. False,
+// with errno set, when a write fails.
+bool WriteAllBytes(int fd, const char* data, qint64 size);
+
 // True when both paths name the same file: the same device and inode when both
 // exist (links followed, so a link or a second hard link to a file is that file),
 // else the same cleaned absolute path. Never raises.
