@@ -11,16 +11,7 @@ namespace qm {
 
 namespace {
 
-QString decodeValue(QByteArray value)
-{
-    value.replace('\0', ' ');
-    char* decoded = g_mime_utils_header_decode_text(engine::reader::parserOptions(), value.constData());
-    if (!decoded)
-        return QString::fromUtf8(value);
-    QString text = QString::fromUtf8(decoded);
-    g_free(decoded);
-    return text;
-}
+QString decodeValue(const QByteArray& value) { return engine::reader::decodeHeaderText(value); }
 
 void appendReference(QByteArray& out, char32_t code)
 {

@@ -1,5 +1,8 @@
 #include "GMimeSupport.h"
 
+#include <QRegularExpression>
+
+#include <cstring>
 #include <mutex>
 
 namespace qm::engine::reader {
@@ -37,8 +40,56 @@ QByteArray decodedContent(GMimePart* part)
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
 
+QByteArray base64WordsAsQWords(const QByteArray& raw)
+{
+    static const QRegularExpression word(QStringLiteral("=\\?([^?\\s]+)\\?[Bb]\\?([A-Za-z0-9+/=]*)\\?="));
+    const QString text = QString::fromLatin1(raw);
+    QByteArray out;
+    out.reserve(raw.size() * 2);
+    qsizetype done = 0;
+    auto matches = word.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch m = matches.next();
+        out += raw.mid(done, m.capturedStart() - done);
+        const QByteArray bytes = QByteArray::fromBase64(m.captured(2).toLatin1());
+        out += "=?" + m.captured(1).toLatin1() + "?Q?";
+        for (const char c : bytes) {
+            const uchar u = uchar(c);
+            if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
+                out += c;
+            } else {
+                static const char hex[] = "0123456789ABCDEF";
+                out += '=';
+                out += hex[u >> 4];
+                out += hex[u & 15];
+            }
+        }
+        out += "?=";
+        done = m.capturedEnd();
+    }
+    out += raw.mid(done);
+    return out;
+}
+
+QString decodeHeaderText(const QByteArray& raw)
+{
+    QByteArray value = raw.contains("=?") ? base64WordsAsQWords(raw) : raw;
+    value.replace('\0', ' ');
+    char* decoded = g_mime_utils_header_decode_text(parserOptions(), value.constData());
+    if (!decoded)
+        return QString::fromUtf8(value);
+    QString text = QString::fromUtf8(decoded);
+    g_free(decoded);
+    return text;
+}
+
 QString headerText(GMimeObject* object, const char* name)
 {
+    GMimeHeaderList* list = g_mime_object_get_header_list(object);
+    GMimeHeader* header = list ? g_mime_header_list_get_header(list, name) : nullptr;
+    const char* raw = header ? g_mime_header_get_raw_value(header) : nullptr;
+    if (raw && std::strstr(raw, "=?"))
+        return decodeHeaderText(QByteArray(raw)).simplified();
     const char* value = g_mime_object_get_header(object, name);
     return value ? QString::fromUtf8(value).simplified() : QString();
 }

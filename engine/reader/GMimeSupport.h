@@ -47,6 +47,13 @@ GMimeParserOptions* parserOptions();
 // The part's content with its transfer encoding removed (no charset conversion).
 QByteArray decodedContent(GMimePart* part);
 
+// Header text with its encoded words decoded (charsets through GMime). Base64
+// words go to GMime as the equivalent Q words: GMime joins adjacent base64 words
+// of one charset before decoding them, and the padding of the first word then
+// cut off all that followed.
+QString decodeHeaderText(const QByteArray& raw);
+QByteArray base64WordsAsQWords(const QByteArray& raw);
+
 // A header of an object, unfolded and with encoded words decoded; empty when absent.
 QString headerText(GMimeObject* object, const char* name);
 

@@ -79,6 +79,20 @@ void PreparationTest::preparedText_data()
         << QByteArray("Subject: =?UTF-8?B?w6l0w6k=?= =?ISO-8859-1?Q?caf=E9?=\r\n\r\n<body>")
         << QByteArray("Subject: =?UTF-8?B?w6l0w6k=?= =?ISO-8859-1?Q?caf=E9?=\r\n\r\n<body>"
                       "<br><br>Subject: &#233;t&#233;caf&#233;<br><br><br>");
+    // Adjacent base64 words of one charset, the first one padded: every word's
+    // text is kept (a character may even be split between the two words).
+    QTest::newRow("padded base64 word followed by another")
+        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?= =?utf-8?B?IFdvcmxkIQ==?=\r\n\r\n<body>")
+        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?= =?utf-8?B?IFdvcmxkIQ==?=\r\n\r\n<body>"
+                      "<br><br>Subject: Hello World!<br><br><br>");
+    QTest::newRow("character split between padded base64 words")
+        << QByteArray("From: =?utf-8?B?0J/RgNA=?=\r\n =?utf-8?B?uNCy0LXRgg==?= <p@x>\r\n\r\n<body>")
+        << QByteArray("From: =?utf-8?B?0J/RgNA=?=\r\n =?utf-8?B?uNCy0LXRgg==?= <p@x>\r\n\r\n<body>"
+                      "From: &#1055;&#1088;&#1080;&#1074;&#1077;&#1090; [p@x]<br><br><br><br><br>");
+    QTest::newRow("padded base64 word followed by a Q word")
+        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?=\r\n =?utf-8?Q?_World?=\r\n\r\n<body>")
+        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?=\r\n =?utf-8?Q?_World?=\r\n\r\n<body>"
+                      "<br><br>Subject: Hello World<br><br><br>");
     QTest::newRow("raw UTF-8 header bytes")
         << QByteArray("Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\r\n\r\n<body>")
         << QByteArray("Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\r\n\r\n<body>"

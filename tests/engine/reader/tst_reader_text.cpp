@@ -102,6 +102,14 @@ void ReaderText::encodedHeaders()
     QVERIFY2(doc.info.title.startsWith(u"été and "_qs), qPrintable(doc.info.title));
     QVERIFY(doc.info.title.contains(u"plain"_qs));
     QCOMPARE(lines(doc).at(1), u"To: Jörg <j@example.org>"_qs);
+    // Adjacent base64 words of one charset, the first one padded, a character
+    // split between them: nothing after the first word may be lost.
+    const auto padded = open(crlf("From: =?utf-8?B?0J/RgNA=?=\n =?utf-8?B?uNCy0LXRgg==?= <p@example.org>\n"
+                                  "Subject: =?utf-8?B?SGVsbG8=?= =?utf-8?B?IFdvcmxkIQ==?=\n"
+                                  "Content-Type: text/plain\n\nbody\n"));
+    QCOMPARE(padded.info.author, u"Привет <p@example.org>"_qs);
+    QCOMPARE(padded.info.title, u"Hello World!"_qs);
+    QVERIFY2(lines(padded).contains(u"Subject: Hello World!"_qs), qPrintable(lines(padded).join('|')));
     // Raw 8-bit header text, as some clients send it.
     const auto raw = open("From: a@example.org\r\nSubject: caf\xe9 cr\xc3\xa8me\r\n\r\nbody\r\n");
     QVERIFY(!raw.info.title.isEmpty());
