@@ -74,11 +74,8 @@ Attempt tryName(const QString& candidate, const Identity& input, int& fd)
         return Attempt::TryNext;
     }
     // Other lock failures (a file system without locks) leave the copy unlocked.
-    if (::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        closeQuietly(std::exchange(fd, -1));
-        raiseErrno(error, candidate);
-    }
+    // The old content is overwritten by the copy, which then cuts the file to
+    // its length: emptying it here would make the file system write it out at once.
     ::fchmod(fd, 0600); // readable by its owner only, also when an older copy was not
     return Attempt::Taken;
 }
@@ -149,29 +146,30 @@ void TemporaryCopy::CopyFrom(const QString& inputPath)
                               : QStringLiteral("The input is not a regular file: %1"))
                           .arg(inputPath)});
     }
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-        const int error = errno;
+    // A copy that fails half-way leaves an empty file, not part of a message.
+    const auto fail = [&](int error, const QString& path) {
         ::close(in);
-        raiseErrno(error, path_);
-    }
+        ::ftruncate(fd_, 0);
+        raiseErrno(error, path);
+    };
+    if (::lseek(fd_, 0, SEEK_SET) != 0)
+        fail(errno, path_);
+    off_t copied = 0;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(in);
-            raiseErrno(error, inputPath);
-        }
+        if (n < 0)
+            fail(errno, inputPath);
         if (n == 0)
             break;
-        if (!WriteAllBytes(fd_, buffer, n)) {
-            const int error = errno;
-            ::close(in);
-            raiseErrno(error, path_);
-        }
+        if (!WriteAllBytes(fd_, buffer, n))
+            fail(errno, path_);
+        copied += n;
     }
+    if (::ftruncate(fd_, copied) != 0)
+        fail(errno, path_);
     ::close(in);
 }
 

@@ -25,8 +25,8 @@ public:
     TemporaryCopy(const TemporaryCopy&) = delete;
     TemporaryCopy& operator=(const TemporaryCopy&) = delete;
 
-    // Takes the path, or the first free name after it, empties the file and
-    // locks it. Raises a failure when no name can be taken (the folder is
+    // Takes the path, or the first free name after it, and locks it; the old
+    // content is replaced by CopyFrom. Raises a failure when no name can be taken (the folder is
     // missing, say); the same failure is raised again by CopyFrom.
     void Take(const QString& path, const QString& inputPath);
 

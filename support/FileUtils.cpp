@@ -128,11 +128,13 @@ void WriteStringToFile(const QByteArray& bytes, const QString& path)
 {
     if (path.isEmpty())
         raise(err::FileNotFound);
-    const int fd = ::open(native(path).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Written over the old content and then cut to length, rather than emptied
+    // first: emptying a file makes the file system write it out (and discard the
+    // freed blocks) at once, which made every conversion wait for the disk.
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         raiseErrno(errno, path);
-    if (!WriteAllBytes(fd, bytes.constData(), bytes.size())) {
+    if (!WriteAllBytes(fd, bytes.constData(), bytes.size()) || ::ftruncate(fd, off_t(bytes.size())) != 0) {
         const int e = errno;
         ::close(fd);
         raiseErrno(e, path);

@@ -85,6 +85,12 @@ private slots:
         QVERIFY(test::readFile(temp("a.mht")).contains("Subject: Hello<br>"));
         QCOMPARE(modeOf(temp("a.mht")), 0600);
         QCOMPARE(test::readFile(path("in/a.eml")), kMessage);
+
+        // A shorter message under the same name: the copy holds it and nothing
+        // of the longer one before it.
+        test::writeFile(path("in/b/a.eml"), "Subject: s\r\n\r\nshort\r\n");
+        QCOMPARE(convert(path("in/b/a.eml"), path("out/a.rtf")).reports, QStringList());
+        QCOMPARE(test::readFile(temp("a.mht")), QByteArray("Subject: s\r\n\r\nshort\r\n"));
     }
 
     // The input is never deleted, emptied or replaced, whatever the paths are.
