@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -88,13 +89,17 @@ int main(int argc, char** argv)
     qint64 worstGap = 0;
     QString worstEntry;
     int gapsOver100 = 0;
+    QSet<QString> slowEntries; // what was being converted during those gaps
     QProgressBar* bar = nullptr;
     const auto yield = [&] {
         const qint64 now = clock.nsecsElapsed();
         if (lastYield >= 0) {
             const qint64 gap = now - lastYield;
-            if (gap > 100'000'000)
+            if (gap > 100'000'000) {
                 ++gapsOver100;
+                if (bar)
+                    slowEntries.insert(bar->format());
+            }
             if (gap > worstGap) {
                 worstGap = gap;
                 worstEntry = bar ? bar->format() : QString();
@@ -129,7 +134,9 @@ int main(int argc, char** argv)
     std::printf("wall time               %.2f s\n", seconds);
     std::printf("messages per second     %.0f (%.0f per CPU-second)\n", entries / seconds, entries / cpu);
     std::printf("longest gap             %.1f ms, during %s\n", double(worstGap) / 1e6, qPrintable(worstEntry));
-    std::printf("gaps over 100 ms        %d\n", gapsOver100);
+    QStringList slow(slowEntries.begin(), slowEntries.end());
+    slow.sort();
+    std::printf("gaps over 100 ms        %d, during: %s\n", gapsOver100, qPrintable(slow.join(QStringLiteral(", "))));
     std::printf("failure reports         %d\n", failures);
     std::printf("peak memory             %.1f MB (%.1f MB before the run)\n", peakKilobytes() / 1024.0,
                 memoryBefore / 1024.0);
