@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include "engine/HeaderBlockMarker.h"
 #include "engine/reader/GMimeSupport.h"
 
 
@@ -52,7 +53,7 @@ QString DecodeHeaderLine(const QByteArray& line)
 
 QByteArray HeaderBlockHtml(const HeaderValues& values)
 {
-    QByteArray out;
+    QByteArray out = engine::kHeaderBlockMarker;
     const auto field = [&](const QByteArray& line, bool bracketAddresses) {
         if (!line.isEmpty())
             appendEscaped(out, DecodeHeaderLine(line), bracketAddresses);

@@ -14,8 +14,8 @@ struct HeaderValues;
 // windows-1252.
 QString DecodeHeaderLine(const QByteArray& line);
 
-// The block as plain ASCII HTML: From, To, Subject, Date, each followed by
-// "<br>", then one more "<br>". Nothing in a value can act as markup: angle
+// The block as plain ASCII HTML: the header-block mark, then From, To, Subject,
+// Date, each followed by "<br>", then one more "<br>". Nothing in a value can act as markup: angle
 // brackets in From and To become square brackets (addresses read naturally), in
 // Subject and Date they become character references, as do "&", "=" (so a
 // quoted-printable body cannot misread it) and every non-ASCII character (so the

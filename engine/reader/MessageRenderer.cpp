@@ -6,6 +6,8 @@
 #include "GMimeSupport.h"
 #include "MessageResources.h"
 
+#include "engine/HeaderBlockMarker.h"
+
 #include <QSet>
 #include <QStringList>
 
@@ -221,16 +223,11 @@ QString attachmentName(GMimePart* part)
     return text.isEmpty() ? QStringLiteral("unnamed") : text;
 }
 
-// Whether the program's preparation can have put its From/To/Subject/Date block
-// into this HTML: it inserts the block after the first body start tag of the raw
-// message text, which base64 or uuencoding hides, and which a fragment of HTML
-// without a body tag does not have.
+// Whether the program's preparation put its From/To/Subject/Date block into this
+// HTML; it marks every block it writes.
 bool showsHeaderBlock(const Piece& piece)
 {
-    const GMimeContentEncoding encoding = g_mime_part_get_content_encoding(piece.part);
-    if (encoding == GMIME_CONTENT_ENCODING_BASE64 || encoding == GMIME_CONTENT_ENCODING_UUENCODE)
-        return false;
-    return piece.html.contains(u"<body", Qt::CaseInsensitive);
+    return piece.html.contains(QLatin1String(kHeaderBlockMarker));
 }
 
 void appendHeaderLines(const MessageHeaders& headers, DocumentBuilder& builder)

@@ -111,6 +111,7 @@ private slots:
         QCOMPARE(service->live, 0);
         QCOMPARE(test::readFile(temporary),
                  QByteArray("From: Ann <ann@example.org>\r\nSubject: Hi\r\n\r\n<html><body>"
+                            "<!-- Quillmere header block -->"
                             "From: Ann [ann@example.org]<br><br>Subject: Hi<br><br><br>"
                             "Hello</body></html>\r\n"));
     }

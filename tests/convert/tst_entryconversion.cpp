@@ -3,6 +3,7 @@
 // result, and how an input that cannot be read is reported.
 #include "tests/common/RecordingDocumentService.h"
 #include "tests/common/RecordingMessageBoxes.h"
+#include "tests/common/RtfReader.h"
 #include "tests/common/TestSupport.h"
 
 #include "convert/EntryConversion.h"
@@ -91,6 +92,45 @@ private slots:
         test::writeFile(path("in/b/a.eml"), "Subject: s\r\n\r\nshort\r\n");
         QCOMPARE(convert(path("in/b/a.eml"), path("out/a.rtf")).reports, QStringList());
         QCOMPARE(test::readFile(temp("a.mht")), QByteArray("Subject: s\r\n\r\nshort\r\n"));
+    }
+
+    // Every document shows the header block exactly once, at its top, whichever
+    // of the preparation and the engine writes it.
+    void headerBlockExactlyOnce_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("from"); // the first line: square brackets from the preparation
+        const QByteArray head = "From: Ann <ann@example.org>\r\nTo: bo@example.org\r\nSubject: s\r\n";
+        QTest::newRow("HTML with its body tag in sight")
+            << head + "Content-Type: text/html\r\n\r\n<html><body><p>Body</p></body></html>\r\n"
+            << "From: Ann [ann@example.org]";
+        QTest::newRow("body tag split by a soft line break")
+            << head + "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                      "<html><bo=\r\ndy><p>Body</p></body></html>\r\n"
+            << "From: Ann <ann@example.org>";
+        QTest::newRow("HTML in base64")
+            << head + "Content-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                   QByteArray("<html><body><p>Body</p></body></html>").toBase64() + "\r\n"
+            << "From: Ann <ann@example.org>";
+        QTest::newRow("plain alternative mentions a body tag")
+            << head + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                      "--b\r\nContent-Type: text/plain\r\n\r\nWrite <body> first.\r\n"
+                      "--b\r\nContent-Type: text/html\r\n\r\n<html><body><p>Body</p></body></html>\r\n--b--\r\n"
+            << "From: Ann <ann@example.org>";
+        QTest::newRow("plain text") << head + "\r\nBody\r\n" << "From: Ann <ann@example.org>";
+    }
+
+    void headerBlockExactlyOnce()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, from);
+        test::writeFile(path("in/m.eml"), message);
+        QCOMPARE(convert(path("in/m.eml"), path("out/m.rtf")).reports, QStringList());
+        const QString text = test::RtfReader(test::readFile(path("out/m.rtf"))).bodyText();
+        QVERIFY2(text.startsWith(from), qPrintable(text));
+        QCOMPARE(text.count(QLatin1String("From:")), 1);
+        QCOMPARE(text.count(QLatin1String("Subject: s")), 1);
+        QVERIFY2(text.contains(QLatin1String("Body")), qPrintable(text));
     }
 
     // The input is never deleted, emptied or replaced, whatever the paths are.

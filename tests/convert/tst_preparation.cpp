@@ -1,5 +1,6 @@
 // Preparing a message: the header scan and the block after the body start tag.
 #include "convert/MessagePreparation.h"
+#include "engine/HeaderBlockMarker.h"
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"
 #include "tests/common/RecordingMessageBoxes.h"
@@ -16,6 +17,19 @@ const QByteArray kHead = "From: Ann <ann@x.org>\r\nTo: Bob <bob@y.org>\r\nSubjec
 const QByteArray kBlock = "From: Ann [ann@x.org]<br>To: Bob [bob@y.org]<br>Subject: Hi<br>"
                           "Date: Mon, 1 Jan 2024 10:00:00 +0000<br><br>";
 
+// The prepared text without the block's mark, which must stand at most once,
+// right at the start of the block after a body start tag.
+QByteArray withoutMarker(QByteArray prepared)
+{
+    const qsizetype at = prepared.indexOf(engine::kHeaderBlockMarker);
+    if (at >= 0) {
+        if (prepared.indexOf(engine::kHeaderBlockMarker, at + 1) >= 0 || at == 0 || prepared[at - 1] != '>')
+            qFatal("misplaced header-block mark");
+        prepared.remove(at, qsizetype(qstrlen(engine::kHeaderBlockMarker)));
+    }
+    return prepared;
+}
+
 QByteArray prepare(const QByteArray& input, test::RecordingMessageBoxes& boxes)
 {
     QTemporaryDir dir;
@@ -23,7 +37,7 @@ QByteArray prepare(const QByteArray& input, test::RecordingMessageBoxes& boxes)
     test::writeFile(path, input);
     GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
     PrepareMessage(path, run);
-    return test::readFile(path);
+    return withoutMarker(test::readFile(path));
 }
 } // namespace
 
@@ -141,7 +155,7 @@ void PreparationTest::eachMessageGetsItsOwnValues()
     test::writeFile(dir.filePath("b.mht"), "From: other@x\r\n\r\n<body>");
     PrepareMessage(dir.filePath("a.mht"), run);
     PrepareMessage(dir.filePath("b.mht"), run);
-    QCOMPARE(test::readFile(dir.filePath("b.mht")),
+    QCOMPARE(withoutMarker(test::readFile(dir.filePath("b.mht"))),
              QByteArray("From: other@x\r\n\r\n<body>From: other@x<br><br><br><br><br>"));
 }
 

@@ -40,6 +40,22 @@ inline QString plain(const engine::EngineDocument& document)
     return document.text->toPlainText();
 }
 
+// The lines after the engine's own header lines (From, To, Subject, Date and an
+// empty line), when the document begins with them.
+inline QStringList bodyLines(const engine::EngineDocument& document)
+{
+    QStringList l = lines(document);
+    if (l.size() >= 5 && l[0].startsWith(QLatin1String("From: ")) && l[1].startsWith(QLatin1String("To: ")) &&
+        l[2].startsWith(QLatin1String("Subject: ")) && l[3].startsWith(QLatin1String("Date: ")) && l[4].isEmpty())
+        l = l.mid(5);
+    return l;
+}
+
+inline QString body(const engine::EngineDocument& document)
+{
+    return bodyLines(document).join(QLatin1Char('\n'));
+}
+
 // Every image name in the document, in order.
 inline QStringList imageNames(const QTextDocument& document)
 {

@@ -107,10 +107,12 @@ void ReaderRender::htmlWithoutVisibleBodyTagGetsHeaderLines_data()
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<bool>("headerLines");
     const QByteArray head = "From: a@example.org\nTo: b@example.org\nSubject: s\nContent-Type: text/html\n";
+    const QByteArray marked = "<html><body><!-- Quillmere header block -->From: a@example.org<br><br><p>Body</p></body></html>";
     const QByteArray html = "<html><body><p>Body</p></body></html>";
-    QTest::newRow("body tag in plain 8bit") << head + "\n" + html << false;
-    QTest::newRow("body tag in quoted-printable")
-        << head + "Content-Transfer-Encoding: quoted-printable\n\n" + html << false;
+    QTest::newRow("marked block in plain 8bit") << head + "\n" + marked << false;
+    QTest::newRow("marked block in quoted-printable")
+        << head + "Content-Transfer-Encoding: quoted-printable\n\n" + marked << false;
+    QTest::newRow("body tag without the mark") << head + "\n" + html << true;
     QTest::newRow("base64 hides the body tag")
         << head + "Content-Transfer-Encoding: base64\n\n" + html.toBase64() << true;
     QTest::newRow("fragment without body tag") << head + "\n<p>Body</p>" << true;
@@ -118,8 +120,8 @@ void ReaderRender::htmlWithoutVisibleBodyTagGetsHeaderLines_data()
 
 void ReaderRender::htmlWithoutVisibleBodyTagGetsHeaderLines()
 {
-    // The preparation can only place its block after a body tag it can see in the
-    // raw message; where it cannot, the engine shows the header lines itself.
+    // The engine shows its own header lines exactly when the HTML it renders
+    // does not carry the preparation's marked block.
     QFETCH(QByteArray, message);
     QFETCH(bool, headerLines);
     const auto doc = open(crlf(message));
@@ -127,6 +129,7 @@ void ReaderRender::htmlWithoutVisibleBodyTagGetsHeaderLines()
     QCOMPARE(l.first() == u"From: a@example.org"_qs, headerLines);
     if (headerLines)
         QCOMPARE(l.mid(1, 3), (QStringList{u"To: b@example.org"_qs, u"Subject: s"_qs, u"Date: "_qs}));
+    QCOMPARE(plain(doc).count(u"From:"_qs), 1);
     QVERIFY(plain(doc).contains(u"Body"_qs));
 }
 
@@ -134,7 +137,7 @@ void ReaderRender::htmlBodyGetsNoHeaderLines()
 {
     // The preparation put its block into the HTML already.
     const auto doc = open(crlf("From: a@example.org\nSubject: s\nContent-Type: text/html\n\n"
-                               "<html><body>From: a@example.org<br>To: <br>Subject: s<br>Date: <br><br>Body</body></html>\n"));
+                               "<html><body><!-- Quillmere header block -->From: a@example.org<br>To: <br>Subject: s<br>Date: <br><br>Body</body></html>\n"));
     QVERIFY(plain(doc).startsWith(u"From: a@example.org"_qs));
     QCOMPARE(plain(doc).count(u"From:"_qs), 1);
     QVERIFY(plain(doc).trimmed().endsWith(u"Body"_qs));
@@ -201,7 +204,7 @@ void ReaderRender::relatedRootFollowsStart()
                                "--B\nContent-Type: text/html\nContent-ID: <other@x>\n\n<p>not the root</p>\n"
                                "--B\nContent-Type: text/html\nContent-ID: <root@x>\n\n<body><p>the root</p>\n"
                                "--B--\n"));
-    QCOMPARE(plain(doc), u"the root"_qs);
+    QCOMPARE(body(doc), u"the root"_qs);
 }
 
 void ReaderRender::unreferencedRelatedPartIsAttachment()
@@ -261,7 +264,7 @@ void ReaderRender::mixedKeepsFragmentsInOrder()
                                + QByteArray(100, 'n') + "\n"
                                "--M\nContent-Type: application/zip; name=\"a.zip\"\n\nPK\n"
                                "--M--\n"));
-    const QStringList l = lines(doc);
+    const QStringList l = bodyLines(doc);
     const QString text = l.join(u'\n');
     const qsizetype first = text.indexOf(u"first html"_qs);
     const qsizetype image = text.indexOf(QChar::ObjectReplacementCharacter);
@@ -300,7 +303,7 @@ void ReaderRender::remoteImageKeepsAltText()
     const auto doc = open(crlf("From: a@example.org\nContent-Type: text/html\n\n"
                                "<body><p>before <img src=\"https://tracker.example.com/p.gif\" alt=\"[logo]\"> after "
                                "<img src=\"http://example.com/x.png\"> end</p>\n"));
-    QCOMPARE(plain(doc).trimmed(), u"before [logo] after  end"_qs);
+    QCOMPARE(body(doc).trimmed(), u"before [logo] after  end"_qs);
     QVERIFY(imageNames(*doc.text).isEmpty());
 }
 
@@ -324,7 +327,7 @@ void ReaderRender::htmlImportKeepsText()
     QFETCH(QByteArray, html);
     QFETCH(QStringList, expected);
     const auto doc = open(crlf("From: a@example.org\nContent-Type: text/html\n\n<body>") + html);
-    QStringList l = lines(doc);
+    QStringList l = bodyLines(doc);
     for (QString& line : l)
         line = line.trimmed();
     l.removeAll(QString());

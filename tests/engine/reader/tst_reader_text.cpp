@@ -88,7 +88,7 @@ void ReaderText::htmlMetaCharset()
 {
     QFETCH(QByteArray, head);
     const QByteArray html = "<html><head>" + head + "</head><body>\xf0\xd2\xc9\xd7\xc5\xd4</body></html>";
-    QCOMPARE(plain(open("From: a@example.org\r\nContent-Type: text/html\r\n\r\n" + html)).trimmed(), u"Привет"_qs);
+    QCOMPARE(body(open("From: a@example.org\r\nContent-Type: text/html\r\n\r\n" + html)).trimmed(), u"Привет"_qs);
     QCOMPARE(plain(open(html)).trimmed(), u"Привет"_qs); // an HTML file that is not MIME
 }
 
