@@ -115,6 +115,8 @@ Figures convertAll(const QStringList& files, const QString& outputFolder, const 
 {
     QList<double> ms, cpuMs;
     Figures f;
+    double failedSeconds = 0; // wall and CPU time spent on files that failed
+    double failedCpu = 0;
     QElapsedTimer total;
     total.start();
     const double cpuStart = cpuSeconds();
@@ -124,16 +126,22 @@ Figures convertAll(const QStringList& files, const QString& outputFolder, const 
             t.start();
             const double c = cpuSeconds();
             const FileConversion result = ConvertOneFile(file, outputFolder, registry);
-            cpuMs << (cpuSeconds() - c) * 1e3;
-            if (r == 0)
-                f.slowest.append({cpuMs.last(), file});
-            ms << t.nsecsElapsed() / 1e6;
-            if (!result.ok())
+            const double cpu = (cpuSeconds() - c) * 1e3;
+            const double wall = t.nsecsElapsed() / 1e6;
+            if (!result.ok()) {
                 ++f.failed;
+                failedSeconds += wall / 1e3;
+                failedCpu += cpu / 1e3;
+                continue;
+            }
+            cpuMs << cpu;
+            if (r == 0)
+                f.slowest.append({cpu, file});
+            ms << wall;
         }
     }
-    f.seconds = total.nsecsElapsed() / 1e9;
-    f.cpu = cpuSeconds() - cpuStart;
+    f.seconds = total.nsecsElapsed() / 1e9 - failedSeconds;
+    f.cpu = cpuSeconds() - cpuStart - failedCpu;
     f.messages = int(ms.size());
     if (ms.isEmpty())
         return f;
@@ -151,9 +159,9 @@ Figures convertAll(const QStringList& files, const QString& outputFolder, const 
 
 void print(const char* name, const Figures& f)
 {
-    std::printf("%-10s %5d messages (%d failed) in %.2f s: %.0f messages/s, median %.2f ms, "
+    std::printf("%-10s %5d files, %d failed; the %d converted in %.2f s: %.0f messages/s, median %.2f ms, "
                 "95th percentile %.2f ms, max %.1f ms\n",
-                name, f.messages, f.failed, f.seconds, f.seconds > 0 ? f.messages / f.seconds : 0.0, f.medianMs,
+                name, f.messages + f.failed, f.failed, f.messages, f.seconds, f.seconds > 0 ? f.messages / f.seconds : 0.0, f.medianMs,
                 f.p95Ms, f.maxMs);
     // CPU time shows what the machine can do when it is not shared and the disk
     // does not make the process wait.
@@ -207,7 +215,9 @@ int main(int argc, char** argv)
     automation::RegisterEngine(registry, automation::RunningTable::forFolder(work.path() + QStringLiteral("/table")));
 
     QStringList corpusFiles;
-    QDirIterator it(corpus, {QStringLiteral("*.eml")}, QDir::Files, QDirIterator::Subdirectories);
+    // Every file given counts, whatever its name; a failure is said and left out
+    // of the speed figures.
+    QDirIterator it(corpus, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         corpusFiles << it.next();
     corpusFiles.sort();
