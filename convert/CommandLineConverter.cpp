@@ -1,6 +1,9 @@
 #include "CommandLineConverter.h"
 
 #include "CollectingMessageBoxes.h"
+#include "BatchOptions.h"
+#include "BatchPlan.h"
+#include "BatchRun.h"
 #include "EntryConversion.h"
 
 #include "support/ApplicationError.h"
@@ -9,7 +12,12 @@
 #include "support/PathUtils.h"
 #include "support/TemporaryFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+#include <unistd.h>
 
 namespace qm {
 
@@ -21,21 +29,6 @@ QString CollectingMessageBoxes::oneLine(const QString& text)
             parts << line.trimmed();
     }
     return parts.join(QStringLiteral("; "));
-}
-
-QString CommandLineOutputPath(const QString& input, const QString& outputFolder)
-{
-    const QString base = StripExtension(GetFileName(input));
-    QString folder = outputFolder.isEmpty() ? GetFolderPath(input) : outputFolder;
-    // Joined without CollapseBackslashes, which would print an absolute path here
-    // with a doubled leading separator.
-    while (folder.size() > 1 && folder.endsWith(kSeparator))
-        folder.chop(1);
-    if (folder.isEmpty())
-        return base + QStringLiteral(".rtf");
-    if (folder == kSeparator)
-        return folder + base + QStringLiteral(".rtf");
-    return folder + kSeparator + base + QStringLiteral(".rtf");
 }
 
 FileConversion ConvertOneFile(const QString& input, const QString& outputFolder,
@@ -64,65 +57,56 @@ FileConversion ConvertOneFile(const QString& input, const QString& outputFolder,
     return result;
 }
 
-namespace {
-
-void usage(QTextStream& err)
-{
-    err << "usage: quillmere-convert [-o DIR] FILE...\n"
-           "Converts e-mail messages (.eml) into RTF documents, next to each FILE or into DIR.\n";
-}
-
-} // namespace
-
 int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry& registry,
-                   QTextStream& out, QTextStream& err)
+                   QTextStream& out, QTextStream& err, const QString& workerProgram)
 {
-    QString outputFolder;
-    QStringList files;
-    bool options = true;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (options && (a == QLatin1String("-o") || a == QLatin1String("--output"))) {
-            if (i + 1 >= arguments.size()) {
-                usage(err);
-                return 2;
-            }
-            outputFolder = arguments[++i];
-        } else if (options && (a == QLatin1String("-h") || a == QLatin1String("--help"))) {
-            usage(out);
-            return 0;
-        } else if (options && a == QLatin1String("--")) {
-            options = false;
-        } else if (options && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            err << "quillmere-convert: unknown option " << a << "\n";
-            usage(err);
-            return 2;
-        } else {
-            files << a;
-        }
-    }
-    if (files.isEmpty()) {
-        usage(err);
+    BatchOptions options;
+    QString error;
+    if (!ParseBatchOptions(arguments, options, error)) {
+        err << "quillmere-convert: " << error << "\n" << BatchUsage();
         return 2;
     }
-    if (!outputFolder.isEmpty() && !FolderExists(outputFolder)) {
-        err << "quillmere-convert: " << outputFolder
-            << ": Folder does not exist. Please select another folder.\n";
+    if (options.help) {
+        out << BatchUsage();
+        return 0;
+    }
+    if (options.version) {
+        out << "quillmere-convert " << QUILL_VERSION << "\n";
+        return 0;
+    }
+    if (!options.outputFolder.isEmpty() && !FolderExists(options.outputFolder)) {
+        err << "quillmere-convert: " << options.outputFolder << ": no such folder\n";
         return 2;
     }
+    QStringList inputs;
+    if (!GatherInputs(options, inputs, error)) {
+        err << "quillmere-convert: " << error << "\n";
+        return 2;
+    }
+    if (options.shards > 0) {
+        QStringList mine;
+        for (const QString& input : std::as_const(inputs))
+            if (InShard(input, options.shard, options.shards))
+                mine << input;
+        inputs = mine;
+    }
+    const QList<BatchEntry> entries = PlanBatch(inputs, options);
 
-    bool anyFailed = false;
-    for (const QString& file : files) {
-        const FileConversion result = ConvertOneFile(file, outputFolder, registry);
-        if (result.ok()) {
-            out << result.output << "\n";
-        } else {
-            anyFailed = true;
-            out << result.input << ": " << result.failures.join(QStringLiteral(" | ")) << "\n";
+    std::unique_ptr<QFile> report;
+    if (!options.reportPath.isEmpty()) {
+        report = std::make_unique<QFile>(options.reportPath);
+        if (!report->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            err << "quillmere-convert: " << options.reportPath << ": cannot be written ("
+                << report->errorString() << ")\n";
+            return 2;
         }
-        out.flush();
     }
-    return anyFailed ? 1 : 0;
+    const bool terminal = ::isatty(STDERR_FILENO) == 1 && !workerProgram.isEmpty();
+    BatchReporter reporter(out, err, report.get(), entries.size(), terminal);
+    const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+    RunBatch(entries, jobs, workerProgram, registry, reporter);
+    reporter.summary();
+    return reporter.failedCount() > 0 ? 1 : 0;
 }
 
 } // namespace qm

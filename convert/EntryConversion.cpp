@@ -31,6 +31,16 @@ QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString&
     entry.step(128, [&] { temporaryPath = TemporaryPathFor(entryPath, services.temporaryFolder); });
 
     TemporaryCopy copy;
+    // quillmere-convert removes its copy however the entry ends.
+    struct RemoveAtEnd {
+        TemporaryCopy& copy;
+        bool wanted;
+        ~RemoveAtEnd()
+        {
+            if (wanted)
+                copy.Remove();
+        }
+    } removeAtEnd{copy, services.removeCopy};
     yield();
     entry.step(138, [&] { copy.Take(temporaryPath, entryPath); });
     temporaryPath = copy.path();

@@ -18,6 +18,7 @@ struct EntryServices {
     const automation::ClassRegistry& registry;
     QString temporaryFolder;       // where the temporary copies go
     std::function<void()> yield;   // lets the window system work before steps 138 and 140
+    bool removeCopy = false;       // remove the temporary copy at the end (the window keeps it)
 };
 
 // The temporary path of an entry: the temporary folder, the entry's base name and

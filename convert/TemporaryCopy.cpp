@@ -103,6 +103,13 @@ void TemporaryCopy::Release()
     }
 }
 
+void TemporaryCopy::Remove()
+{
+    if (fd_ >= 0)
+        ::unlink(native(path_).constData());
+    Release();
+}
+
 void TemporaryCopy::Take(const QString& path, const QString& inputPath)
 {
     Release();

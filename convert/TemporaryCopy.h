@@ -42,6 +42,10 @@ public:
     // Unlocks and closes the file; the copy stays where it is.
     void Release();
 
+    // Removes the copy (while it is still locked, so no other run can be using
+    // that name), then releases it.
+    void Remove();
+
 private:
     int fd_ = -1;
     QString path_;

@@ -32,6 +32,33 @@ QString extensionPrompt()
 
 } // namespace
 
+void AddFolderFiles(GuardedSteps& op, const QString& chosen, const QString& extension, FileList& list,
+                    MessageBoxes& boxes, EventYield& yield)
+{
+    FolderScanState state(yield);
+    QStringList folders;
+    op.step(110, [&] { folders = QStringList{FolderEntry(chosen)}; });
+    op.step(112, [&] { GetSubDirectories2016(folders, true, boxes, state); });
+
+    const QString pattern = QStringLiteral("*.") + extension;
+    for (QString folder : std::as_const(folders)) { // 114
+        op.step(116, [&] { folder.chop(1); });
+        QStringList names;
+        op.step(118, [&] { names = ListFiles(folder, pattern); });
+        for (const QString& name : std::as_const(names)) { // 120
+            // Not one of the numbered steps: keeps the window alive through long
+            // folders without paying for the window system on every file.
+            yield();
+            if (op.test(122, [&] { return name.startsWith(QLatin1Char('~')); }))
+                continue;
+            QString path;
+            op.step(124, [&] { path = folder + kSeparator + name; });
+            if (op.test(126, [&] { return FileQualifiesForList(path); }))
+                op.step(126, [&] { list.Append(CollapseBackslashes(path)); });
+        } // 128
+    }
+}
+
 void PushButton4_Click(AddFolderContext& context)
 {
     GuardedSteps op(context.boxes, QString::fromUtf16(location::PushButton4_Click));
@@ -64,28 +91,7 @@ void PushButton4_Click(AddFolderContext& context)
     op.step(108, [&] { context.pointer.setMousePointer(PointerValue::Hourglass); });
 
     EventYield yield;
-    FolderScanState state(yield);
-    QStringList folders;
-    op.step(110, [&] { folders = QStringList{FolderEntry(chosen)}; });
-    op.step(112, [&] { GetSubDirectories2016(folders, true, context.boxes, state); });
-
-    const QString pattern = QStringLiteral("*.") + extension;
-    for (QString folder : std::as_const(folders)) { // 114
-        op.step(116, [&] { folder.chop(1); });
-        QStringList names;
-        op.step(118, [&] { names = ListFiles(folder, pattern); });
-        for (const QString& name : std::as_const(names)) { // 120
-            // Not one of the numbered steps: keeps the window alive through long
-            // folders without paying for the window system on every file.
-            yield();
-            if (op.test(122, [&] { return name.startsWith(QLatin1Char('~')); }))
-                continue;
-            QString path;
-            op.step(124, [&] { path = folder + kSeparator + name; });
-            if (op.test(126, [&] { return FileQualifiesForList(path); }))
-                op.step(126, [&] { context.list.Append(CollapseBackslashes(path)); });
-        } // 128
-    }
+    AddFolderFiles(op, chosen, extension, context.list, context.boxes, yield);
 
     op.step(130, [&] { context.pointer.setMousePointer(PointerValue::Default); });
 }

@@ -9,7 +9,9 @@ class QWidget;
 
 namespace qm {
 
+class EventYield;
 class FileList;
+class GuardedSteps;
 class FolderBrowser;
 class InputBoxes;
 class MessageBoxes;
@@ -26,6 +28,13 @@ struct AddFolderContext {
     WindowPointer& pointer;
     QWidget* owner = nullptr;
 };
+
+// Steps 110 to 128 of the add-folder operation: appends every qualifying file of
+// the extension in the folder tree below `chosen` to the list, in the order of
+// the scan. quillmere-convert's --recursive goes through here too, so the window
+// and the converter never disagree about which files a folder holds.
+void AddFolderFiles(GuardedSteps& op, const QString& chosen, const QString& extension, FileList& list,
+                    MessageBoxes& boxes, EventYield& yield);
 
 // The click handler of PushButton4, with its numbered steps.
 void PushButton4_Click(AddFolderContext& context);

@@ -11,6 +11,7 @@ packages=(
   libgmime-3.0-dev        # MIME parsing and charsets
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
+  parallel                # GNU parallel: the tests run the README's sharding recipe with it
 )
 
 missing=()

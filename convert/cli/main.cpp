@@ -1,4 +1,5 @@
-// quillmere-convert [-o DIR] FILE...: converts messages without a window.
+// quillmere-convert: converts messages without a window (--help tells how).
+#include "convert/BatchRun.h"
 #include "convert/CommandLineConverter.h"
 #include "engine/automation/EngineApplication.h"
 
@@ -30,5 +31,9 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    return qm::RunCommandLine(arguments, registry, out, err);
+    if (arguments == QStringList{QStringLiteral("--worker")})
+        return qm::RunBatchWorker(registry);
+    // The workers are this program again, so a crash on one message ends only
+    // the worker that was converting it.
+    return qm::RunCommandLine(arguments, registry, out, err, QCoreApplication::applicationFilePath());
 }

@@ -45,6 +45,12 @@ private slots:
         QTest::newRow("folder missing") << QStringList{"a.eml", "-o"};
         QTest::newRow("unknown option") << QStringList{"-x", "a.eml"};
         QTest::newRow("no such folder") << QStringList{"-o", "/nonexistent/q", "a.eml"};
+        QTest::newRow("no workers") << QStringList{"-j", "0", "a.eml"};
+        QTest::newRow("workers not a number") << QStringList{"--jobs", "many", "a.eml"};
+        QTest::newRow("shard beyond its count") << QStringList{"--shard", "3/2", "a.eml"};
+        QTest::newRow("shard without a count") << QStringList{"--shard", "1", "a.eml"};
+        QTest::newRow("no such folder tree") << QStringList{"-r", "/nonexistent/q"};
+        QTest::newRow("unreadable list") << QStringList{"--files-from", "/nonexistent/list"};
     }
 
     void usageErrors()
@@ -95,25 +101,23 @@ private slots:
         RecordingDocumentService service;
         service.registerIn(registry);
 
-        const Result r = run({in + "/a.eml", in + "/missing.eml", "-o", out, in + "/b.x.eml"}, registry);
+        const Result r = run({in + "/a.eml", in + "/missing.eml", "-o", out, in + "/b.x.eml", in}, registry);
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.out.size(), 3);
-        QCOMPARE(r.out[0], out + "/a.rtf");
-        QCOMPARE(r.out[1], in + "/missing.eml: File not found: " + in + "/missing.eml");
-        QCOMPARE(r.out[2], out + "/b.x.rtf");
+        QCOMPARE(r.out, (QStringList{out + "/a.rtf", out + "/b.x.rtf"}));
+        // Failures in the converter's own words: no step line, no address.
+        QVERIFY2(r.err.contains(in + "/missing.eml: no such file\n"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(in + ": is a folder, not a message file\n"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("quillmere-convert: 2 converted, 2 failed, 0 skipped in "), qPrintable(r.err));
 
         // Open got the prepared temporary copy, SaveAs the output path; every
-        // instance was told to quit.
+        // instance was told to quit, and the converter removed its copies.
         const QString temporary = TemporaryFolder() + "/a.mht";
         QCOMPARE(service->members().count("Documents.Open"), 2);
         QCOMPARE(service->calls[2].arguments[0].value.toString(), temporary);
         QCOMPARE(service->calls[3].arguments[0].value.toString(), out + "/a.rtf");
         QCOMPARE(service->live, 0);
-        QCOMPARE(test::readFile(temporary),
-                 QByteArray("From: Ann <ann@example.org>\r\nSubject: Hi\r\n\r\n<html><body>"
-                            "<!-- Quillmere header block -->"
-                            "From: Ann [ann@example.org]<br><br>Subject: Hi<br><br><br>"
-                            "Hello</body></html>\r\n"));
+        QVERIFY(!QFile::exists(temporary));
+        QVERIFY(!QFile::exists(TemporaryFolder() + "/b.x.mht"));
     }
 
     void failureOfTheServiceIsPrinted()
@@ -126,18 +130,16 @@ private slots:
         service->saveFailure = 70;
         const Result r = run({dir.path() + "/a.eml"}, registry);
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.out.size(), 1);
-        QVERIFY2(r.out[0].startsWith(dir.path() + "/a.eml: Permission denied; "
-                                                  "in Ferrowin2021/08/31.Form1.PushButton2_Click at line 196"),
-                 qPrintable(r.out[0]));
+        QCOMPARE(r.out, QStringList());
+        QVERIFY2(r.err.startsWith(dir.path() + "/a.eml: Permission denied\n"), qPrintable(r.err));
+        QVERIFY(!r.err.contains("at line") && !r.err.contains("@"));
         QCOMPARE(service->live, 0);
 
         // No service at all: every document step fails, each is reported.
         automation::ClassRegistry empty;
         const Result none = run({dir.path() + "/a.eml"}, empty);
         QCOMPARE(none.status, 1);
-        for (const char* step : {"at line 192", "at line 194", "at line 196", "at line 198"})
-            QVERIFY2(none.out[0].contains(step), qPrintable(none.out[0]));
+        QVERIFY2(none.err.startsWith(dir.path() + "/a.eml: Can't create object"), qPrintable(none.err));
     }
 
     // Two runs of one user share the temporary folder and the names in it; each
@@ -207,7 +209,7 @@ private slots:
         QCOMPARE(cli.exitCode(), 1);
         const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
         QCOMPARE(lines.value(0), QFile::encodeName(dir.path() + "/a.rtf"));
-        QCOMPARE(lines.value(1), QFile::encodeName(dir.path() + "/none.eml: File not found: " + dir.path() + "/none.eml"));
+        QVERIFY(cli.readAllStandardError().startsWith(QFile::encodeName(dir.path() + "/none.eml: no such file\n")));
         const QByteArray rtf = test::readFile(dir.path() + "/a.rtf");
         QVERIFY(rtf.startsWith("{\\rtf1"));
         QVERIFY(rtf.contains("Hello there"));

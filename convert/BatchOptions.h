@@ -1,0 +1,32 @@
+#pragma once
+// What quillmere-convert is asked to do: its command line.
+
+#include <QString>
+#include <QStringList>
+
+namespace qm {
+
+struct BatchOptions {
+    QString outputFolder;     // -o: all results there; empty: next to each input
+    QStringList files;        // the inputs named on the command line
+    QString recursiveFolder;  // -r: every file of `extension` in this folder tree
+    QString extension = QStringLiteral("eml");
+    QString filesFrom;        // --files-from: one path a line ("-": standard input)
+    int jobs = 0;             // -j: workers; 0 means one per processor
+    bool skipExisting = false;
+    QString reportPath;       // --report: one JSON object per input
+    int shard = 0;            // --shard K/N: K in 1..N; 0 takes every input
+    int shards = 0;
+    bool help = false;
+    bool version = false;
+    bool worker = false;      // internal: converts the jobs its coordinator sends
+};
+
+// Parses the arguments (without the program name). On a usage error returns
+// false and says why in `error`.
+bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QString& error);
+
+// The usage text.
+QString BatchUsage();
+
+} // namespace qm

@@ -1,0 +1,46 @@
+#pragma once
+// Which inputs a quillmere-convert batch takes and where each result goes: the
+// files named, a folder tree (by the same rules as the window's "Add All EML
+// File(s) In Folder"), a list of paths; one shard of them; and no two inputs
+// writing one result.
+
+#include "BatchOptions.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace qm {
+
+struct BatchEntry {
+    QString input;
+    QString output;
+    enum class Decision { Convert, Skip, Fail } decision = Decision::Convert;
+    QString reason; // why it is failed or skipped
+};
+
+// The inputs in order: the files named, then the folder tree's files, then the
+// listed paths. An unreadable --files-from or a missing --recursive folder is a
+// usage error (false, with the reason).
+bool GatherInputs(const BatchOptions& options, QStringList& inputs, QString& error);
+
+// A hash of the path as listed, the same on every machine (64-bit FNV-1a of its
+// UTF-8 bytes).
+std::uint64_t PathHash(const QString& path);
+
+// Whether the path belongs to shard k of n (1 <= k <= n).
+bool InShard(const QString& path, int k, int n);
+
+// The output path of an input: its base name with ".rtf", in outputFolder, or in
+// the input's own folder when outputFolder is empty.
+QString CommandLineOutputPath(const QString& input, const QString& outputFolder);
+
+// One entry per input, in order: its output path, and whether it is converted.
+// An input whose output an earlier input of the batch writes already fails (the
+// earlier result stays); with skipExisting, one whose result exists and is newer
+// than the input is skipped. A folder or a missing file fails in plain words.
+QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& options);
+
+} // namespace qm

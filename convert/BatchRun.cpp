@@ -1,0 +1,317 @@
+#include "BatchRun.h"
+
+#include "CollectingMessageBoxes.h"
+#include "EntryConversion.h"
+
+#include "support/ApplicationError.h"
+#include "support/GuardedSteps.h"
+#include "support/TemporaryFolder.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <unistd.h>
+
+namespace qm {
+
+namespace {
+
+QString reasonOf(const QString& reportText)
+{
+    // A report's first line is what went wrong; the rest (location, step, whom
+    // to write to) is for the window.
+    return reportText.section(QStringLiteral("\r\n"), 0, 0).trimmed();
+}
+
+QByteArray jsonLine(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
+EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassRegistry& registry)
+{
+    QElapsedTimer clock;
+    clock.start();
+    CollectingMessageBoxes boxes;
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    ConvertEntry(run, entry.input, entry.output, EntryServices{registry, TemporaryFolder(), {}, true});
+    EntryOutcome outcome;
+    for (const QString& text : boxes.texts) {
+        const QString reason = reasonOf(text);
+        if (!outcome.failures.contains(reason))
+            outcome.failures << reason;
+    }
+    outcome.milliseconds = clock.elapsed();
+    return outcome;
+}
+
+// ---- reporting ----------------------------------------------------------------
+
+BatchReporter::BatchReporter(QTextStream& out, QTextStream& err, QFile* report, qsizetype total, bool progress)
+    : out_(out), err_(err), report_(report), total_(total), progress_(progress)
+{
+    clock_.start();
+}
+
+void BatchReporter::record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms)
+{
+    if (!report_)
+        return;
+    QJsonObject o{{QStringLiteral("input"), entry.input},
+                  {QStringLiteral("output"), entry.output},
+                  {QStringLiteral("status"), status},
+                  {QStringLiteral("failures"), QJsonArray::fromStringList(failures)},
+                  {QStringLiteral("milliseconds"), ms}};
+    report_->write(jsonLine(o));
+    report_->flush(); // a crash leaves whole lines behind
+}
+
+void BatchReporter::converted(const BatchEntry& entry, const EntryOutcome& outcome)
+{
+    clearProgress();
+    if (outcome.failures.isEmpty()) {
+        ++converted_;
+        out_ << entry.output << '\n';
+        out_.flush();
+        record(entry, QStringLiteral("converted"), {}, outcome.milliseconds);
+    } else {
+        ++failed_;
+        err_ << entry.input << ": " << outcome.failures.join(QStringLiteral("; ")) << '\n';
+        err_.flush();
+        record(entry, QStringLiteral("failed"), outcome.failures, outcome.milliseconds);
+    }
+    drawProgress(false);
+}
+
+void BatchReporter::notConverted(const BatchEntry& entry)
+{
+    clearProgress();
+    if (entry.decision == BatchEntry::Decision::Skip) {
+        ++skipped_;
+        record(entry, QStringLiteral("skipped"), {}, 0);
+    } else {
+        ++failed_;
+        err_ << entry.input << ": " << entry.reason << '\n';
+        err_.flush();
+        record(entry, QStringLiteral("failed"), {entry.reason}, 0);
+    }
+    drawProgress(false);
+}
+
+void BatchReporter::drawProgress(bool force)
+{
+    if (!progress_)
+        return;
+    const qint64 now = clock_.elapsed();
+    if (!force && lastDrawn_ >= 0 && now - lastDrawn_ < 200)
+        return;
+    lastDrawn_ = now;
+    const int done = converted_ + failed_ + skipped_;
+    const double seconds = now / 1000.0;
+    const double rate = seconds > 0 ? done / seconds : 0;
+    QString left = QStringLiteral("?");
+    if (rate > 0) {
+        const qint64 s = qint64((total_ - done) / rate);
+        left = s >= 3600 ? QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60)
+                         : QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
+    }
+    err_ << QStringLiteral("\r%1/%2 done, %3 messages/s, %4 left ")
+                .arg(done)
+                .arg(total_)
+                .arg(rate, 0, 'f', 0)
+                .arg(left);
+    err_.flush();
+}
+
+void BatchReporter::clearProgress()
+{
+    if (progress_ && lastDrawn_ >= 0) {
+        err_ << '\r' << QString(72, QLatin1Char(' ')) << '\r';
+        err_.flush();
+    }
+}
+
+void BatchReporter::summary()
+{
+    clearProgress();
+    lastDrawn_ = -1;
+    err_ << QStringLiteral("quillmere-convert: %1 converted, %2 failed, %3 skipped in %4 s\n")
+                .arg(converted_)
+                .arg(failed_)
+                .arg(skipped_)
+                .arg(clock_.elapsed() / 1000.0, 0, 'f', 1);
+    err_.flush();
+}
+
+// ---- running --------------------------------------------------------------------
+
+namespace {
+
+class WorkerPool {
+public:
+    WorkerPool(const QList<BatchEntry>& entries, std::deque<int> queue, const QString& program,
+               BatchReporter& reporter)
+        : entries_(entries), queue_(std::move(queue)), program_(program), reporter_(reporter)
+    {
+    }
+
+    void run(int jobs)
+    {
+        remaining_ = int(queue_.size());
+        for (int i = 0; i < jobs && !queue_.empty(); ++i)
+            startWorker();
+        if (remaining_ > 0)
+            loop_.exec();
+    }
+
+private:
+    struct Worker {
+        std::unique_ptr<QProcess> process;
+        int job = -1;
+        QByteArray buffer;
+    };
+
+    void startWorker()
+    {
+        auto worker = std::make_shared<Worker>();
+        worker->process = std::make_unique<QProcess>();
+        QProcess* p = worker->process.get();
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        QObject::connect(p, &QProcess::readyReadStandardOutput, [this, worker] { readOutcomes(*worker); });
+        QObject::connect(p, &QProcess::readyReadStandardError, [p] {
+            const QByteArray text = p->readAllStandardError();
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        });
+        QObject::connect(p, &QProcess::finished, [this, worker] { workerEnded(worker); });
+        workers_.push_back(worker);
+        p->start(program_, {QStringLiteral("--worker")});
+        assign(*worker);
+    }
+
+    void assign(Worker& worker)
+    {
+        if (queue_.empty()) {
+            worker.job = -1;
+            worker.process->closeWriteChannel(); // the worker ends at the end of its input
+            return;
+        }
+        worker.job = queue_.front();
+        queue_.pop_front();
+        const BatchEntry& e = entries_[worker.job];
+        worker.process->write(jsonLine({{QStringLiteral("id"), worker.job},
+                                        {QStringLiteral("input"), e.input},
+                                        {QStringLiteral("output"), e.output}}));
+    }
+
+    void readOutcomes(Worker& worker)
+    {
+        worker.buffer += worker.process->readAllStandardOutput();
+        for (qsizetype nl; (nl = worker.buffer.indexOf('\n')) >= 0;) {
+            const QJsonObject o = QJsonDocument::fromJson(worker.buffer.left(nl)).object();
+            worker.buffer.remove(0, nl + 1);
+            const int id = o.value(QStringLiteral("id")).toInt(-1);
+            if (id != worker.job || id < 0)
+                continue;
+            EntryOutcome outcome;
+            for (const QJsonValue& f : o.value(QStringLiteral("failures")).toArray())
+                outcome.failures << f.toString();
+            outcome.milliseconds = o.value(QStringLiteral("milliseconds")).toInteger();
+            reporter_.converted(entries_[id], outcome);
+            --remaining_;
+            assign(worker);
+        }
+        if (remaining_ == 0)
+            loop_.quit();
+    }
+
+    void workerEnded(const std::shared_ptr<Worker>& worker)
+    {
+        readOutcomes(*worker);
+        if (worker->job >= 0) {
+            // The worker ended in the middle of a message: that message failed, the
+            // batch goes on with a new worker.
+            const QProcess* p = worker->process.get();
+            EntryOutcome outcome;
+            outcome.failures << (p->exitStatus() == QProcess::CrashExit
+                                     ? QStringLiteral("the converter crashed on this message")
+                                     : QStringLiteral("the converter stopped on this message (status %1)")
+                                           .arg(p->exitCode()));
+            reporter_.converted(entries_[worker->job], outcome);
+            worker->job = -1;
+            --remaining_;
+            if (!queue_.empty())
+                startWorker();
+        }
+        if (remaining_ == 0)
+            loop_.quit();
+    }
+
+    const QList<BatchEntry>& entries_;
+    std::deque<int> queue_;
+    QString program_;
+    BatchReporter& reporter_;
+    std::vector<std::shared_ptr<Worker>> workers_;
+    QEventLoop loop_;
+    int remaining_ = 0;
+};
+
+} // namespace
+
+void RunBatch(const QList<BatchEntry>& entries, int jobs, const QString& workerProgram,
+              const automation::ClassRegistry& registry, BatchReporter& reporter)
+{
+    std::deque<int> queue;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].decision == BatchEntry::Decision::Convert)
+            queue.push_back(i);
+        else
+            reporter.notConverted(entries[i]);
+    }
+    if (workerProgram.isEmpty()) {
+        for (int i : queue)
+            reporter.converted(entries[i], ConvertBatchEntry(entries[i], registry));
+        return;
+    }
+    WorkerPool pool(entries, std::move(queue), workerProgram, reporter);
+    pool.run(std::max(1, jobs));
+}
+
+int RunBatchWorker(const automation::ClassRegistry& registry)
+{
+    // A switch for the tests of crash handling: a worker given an input whose
+    // path contains this text ends as if it had crashed.
+    const QByteArray crashOn = qgetenv("QUILLMERE_CONVERT_CRASH_ON");
+    QFile in;
+    QFile out;
+    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
+        return 2;
+    while (true) {
+        const QByteArray line = in.readLine();
+        if (line.isEmpty())
+            break;
+        const QJsonObject job = QJsonDocument::fromJson(line).object();
+        BatchEntry entry;
+        entry.input = job.value(QStringLiteral("input")).toString();
+        entry.output = job.value(QStringLiteral("output")).toString();
+        if (!crashOn.isEmpty() && entry.input.contains(QString::fromUtf8(crashOn)))
+            std::abort();
+        const EntryOutcome outcome = ConvertBatchEntry(entry, registry);
+        out.write(jsonLine({{QStringLiteral("id"), job.value(QStringLiteral("id"))},
+                            {QStringLiteral("failures"), QJsonArray::fromStringList(outcome.failures)},
+                            {QStringLiteral("milliseconds"), outcome.milliseconds}}));
+        out.flush();
+    }
+    return 0;
+}
+
+} // namespace qm

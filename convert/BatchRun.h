@@ -1,0 +1,69 @@
+#pragma once
+// Running a quillmere-convert batch: each entry through the conversion path, in
+// this process or spread over worker processes (a worker that crashes costs the
+// message it was converting, not the batch), with one line per result, a JSON
+// report written as each result comes in, a progress line on a terminal, and a
+// summary at the end.
+
+#include "BatchPlan.h"
+
+#include "engine/automation/ClassRegistry.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <QTextStream>
+
+#include <memory>
+
+namespace qm {
+
+struct EntryOutcome {
+    QStringList failures; // the reasons, in plain words; empty when converted
+    qint64 milliseconds = 0;
+};
+
+// Converts one entry in this process; its temporary copy is removed afterwards.
+EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassRegistry& registry);
+
+class BatchReporter {
+public:
+    // report may be null; progress draws a line on err while the batch runs.
+    BatchReporter(QTextStream& out, QTextStream& err, QFile* report, qsizetype total, bool progress);
+
+    void converted(const BatchEntry& entry, const EntryOutcome& outcome);
+    void notConverted(const BatchEntry& entry); // skipped, or failed before starting
+    void summary();
+
+    int convertedCount() const { return converted_; }
+    int failedCount() const { return failed_; }
+    int skippedCount() const { return skipped_; }
+
+private:
+    void record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms);
+    void drawProgress(bool force);
+    void clearProgress();
+
+    QTextStream& out_;
+    QTextStream& err_;
+    QFile* report_;
+    qsizetype total_;
+    bool progress_;
+    int converted_ = 0;
+    int failed_ = 0;
+    int skipped_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastDrawn_ = -1;
+};
+
+// Converts the entries marked Convert: in this process when workerProgram is
+// empty, else with `jobs` processes of workerProgram started with --worker.
+void RunBatch(const QList<BatchEntry>& entries, int jobs, const QString& workerProgram,
+              const automation::ClassRegistry& registry, BatchReporter& reporter);
+
+// The worker: reads one job a line from standard input and answers each with one
+// line on standard output, until its input ends. Returns the exit status.
+int RunBatchWorker(const automation::ClassRegistry& registry);
+
+} // namespace qm

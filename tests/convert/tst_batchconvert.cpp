@@ -1,0 +1,287 @@
+// quillmere-convert as a batch converter, the real program: workers, inputs from
+// a folder tree or a list, resuming, the report, shards (also run by GNU
+// parallel as the README's recipe does), and outputs that never overwrite each
+// other.
+#include "tests/common/TestSupport.h"
+
+#include "filelist/AddFolder.h"
+#include "filelist/EventYield.h"
+#include "filelist/FileList.h"
+#include "support/ApplicationError.h"
+#include "support/GuardedSteps.h"
+#include "tests/common/RecordingMessageBoxes.h"
+
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qm;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QStringList out;
+    QString err;
+};
+
+QByteArray message(const QString& words)
+{
+    return "From: Ann <ann@example.org>\r\nSubject: " + words.toUtf8() + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\n"
+           "Content-Type: text/html\r\n\r\n<html><body><p>" + words.toUtf8() + "</p></body></html>\r\n";
+}
+
+// A document without its information group, which holds when it was made.
+QByteArray withoutInfo(QByteArray rtf)
+{
+    static const QRegularExpression info(QStringLiteral("\\{\\\\info.*?\\}\\}"));
+    return QString::fromLatin1(rtf).remove(info).toLatin1();
+}
+
+QMap<QString, QByteArray> documents(const QString& folder)
+{
+    QMap<QString, QByteArray> docs;
+    for (const QString& name : QDir(folder).entryList({"*.rtf"}, QDir::Files))
+        docs.insert(name, withoutInfo(test::readFile(folder + "/" + name)));
+    return docs;
+}
+
+QList<QJsonObject> reportLines(const QString& path)
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray& line : test::readFile(path).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            qFatal("report line is not a JSON object: %s", line.constData());
+        lines << doc.object();
+    }
+    return lines;
+}
+
+} // namespace
+
+class BatchConvertTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString path(const QString& name) const { return dir_->path() + "/" + name; }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TEMP", path("tmp"));
+        env.insert("XDG_RUNTIME_DIR", path("runtime"));
+        return env;
+    }
+
+    Run convert(const QStringList& arguments, const QByteArray& input = {},
+                const QProcessEnvironment& extra = QProcessEnvironment())
+    {
+        QProcess cli;
+        QProcessEnvironment env = environment();
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(QUILL_CLI_PATH), arguments);
+        if (!input.isNull()) {
+            cli.write(input);
+            cli.closeWriteChannel();
+        }
+        Run r;
+        if (!cli.waitForFinished(300000) || cli.exitStatus() != QProcess::NormalExit)
+            return r;
+        r.status = cli.exitCode();
+        r.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        r.err = QString::fromUtf8(cli.readAllStandardError());
+        return r;
+    }
+
+    // n messages m01.eml ... in folder (made), with a subfolder holding a few more.
+    QStringList makeMessages(const QString& folder, int n)
+    {
+        QStringList made;
+        for (int i = 1; i <= n; ++i) {
+            const QString sub = i % 4 == 0 ? QStringLiteral("/sub") : QString();
+            const QString file = folder + sub + QStringLiteral("/m%1.eml").arg(i, 2, 10, QLatin1Char('0'));
+            test::writeFile(file, message(QStringLiteral("message number %1").arg(i)));
+            made << file;
+        }
+        return made;
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(path("tmp"));
+        QDir().mkpath(path("runtime"));
+    }
+
+    // Workers give the same documents and per-file results as one process, each
+    // printed line whole; the converter leaves no temporary copies behind.
+    void workersGiveTheSameResults()
+    {
+        const QStringList inputs = makeMessages(path("in"), 24);
+        for (const char* folder : {"one", "three"})
+            QDir().mkpath(path(folder));
+        const Run one = convert(QStringList{"-j", "1", "-o", path("one")} + inputs);
+        const Run three = convert(QStringList{"-j", "3", "-o", path("three")} + inputs);
+        QCOMPARE(one.status, 0);
+        QCOMPARE(three.status, 0);
+        QCOMPARE(one.out.size(), 24);
+        QStringList sorted = three.out;
+        sorted.replaceInStrings(path("three"), path("one"));
+        sorted.sort();
+        QStringList expected = one.out;
+        expected.sort();
+        QCOMPARE(sorted, expected);
+        QCOMPARE(documents(path("three")), documents(path("one")));
+        QVERIFY(!three.err.contains('\r')); // no progress line when standard error is no terminal
+        QCOMPARE(QDir(path("tmp")).entryList(QDir::Files), QStringList());
+    }
+
+    // A worker that crashes costs the message it was converting, not the batch.
+    void crashedWorkerCostsOneMessage()
+    {
+        QStringList inputs = makeMessages(path("in"), 6);
+        test::writeFile(path("in/crash-here.eml"), message("never converted"));
+        inputs.insert(2, path("in/crash-here.eml"));
+        QDir().mkpath(path("out"));
+        QProcessEnvironment crash;
+        crash.insert("QUILLMERE_CONVERT_CRASH_ON", "crash-here");
+        const Run r = convert(QStringList{"-j", "2", "-o", path("out"), "--report", path("r.json")} + inputs, {}, crash);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out.size(), 6);
+        QVERIFY2(r.err.contains(path("in/crash-here.eml") + ": the converter crashed on this message\n"), qPrintable(r.err));
+        QVERIFY(r.err.contains("6 converted, 1 failed, 0 skipped"));
+        QCOMPARE(reportLines(path("r.json")).size(), 7);
+    }
+
+    // A folder tree gives exactly the files the window's "Add All EML File(s) In
+    // Folder" would add; a list comes from a file or standard input.
+    void inputsFromAFolderTreeOrAList()
+    {
+        makeMessages(path("tree"), 9);
+        test::writeFile(path("tree/note.TXT"), "Subject: note\r\n\r\nnote\r\n");
+        test::writeFile(path("tree/sub/other.txt"), "Subject: other\r\n\r\nother\r\n");
+        test::writeFile(path("tree/.hidden.txt"), "Subject: hidden\r\n\r\nhidden\r\n");
+        test::writeFile(path("tree/~tilde.txt"), "Subject: tilde\r\n\r\ntilde\r\n");
+        QDir().mkpath(path("out"));
+
+        MemoryFileList window;
+        test::RecordingMessageBoxes boxes;
+        GuardedSteps op(boxes, QString::fromUtf16(location::PushButton4_Click));
+        EventYield yield;
+        AddFolderFiles(op, path("tree"), QStringLiteral("txt"), window, boxes, yield);
+        QCOMPARE(window.Count(), 2);
+
+        const Run tree = convert({"-j", "1", "-r", path("tree"), "--ext", "txt", "-o", path("out"), "--report", path("r.json")});
+        QCOMPARE(tree.status, 0);
+        QStringList reported;
+        for (const QJsonObject& o : reportLines(path("r.json")))
+            reported << o.value("input").toString();
+        QCOMPARE(reported, window.texts());
+
+        const QByteArray list = (path("tree/m01.eml") + "\n\n" + path("tree/m02.eml") + "\r\n").toUtf8();
+        test::writeFile(path("list.txt"), list);
+        const Run fromFile = convert({"-j", "1", "--files-from", path("list.txt"), "-o", path("out")});
+        const Run fromStdin = convert({"-j", "1", "--files-from", "-", "-o", path("out")}, list);
+        for (const Run& r : {fromFile, fromStdin}) {
+            QCOMPARE(r.status, 0);
+            QCOMPARE(r.out, (QStringList{path("out/m01.rtf"), path("out/m02.rtf")}));
+        }
+    }
+
+    // Resuming: results newer than their inputs are left; a changed input is
+    // converted again. The report says which was which.
+    void skipExistingResumes()
+    {
+        const QStringList inputs = makeMessages(path("in"), 5);
+        QCOMPARE(convert(inputs).status, 0);
+        QTest::qWait(1100); // file times have one-second steps on some file systems
+        test::writeFile(inputs[1], message("changed"));
+        const Run again = convert(QStringList{"--skip-existing", "--report", path("r.json")} + inputs);
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out, QStringList{QString(inputs[1]).replace(".eml", ".rtf")});
+        QMap<QString, QString> statuses;
+        for (const QJsonObject& o : reportLines(path("r.json"))) {
+            statuses.insert(o.value("input").toString(), o.value("status").toString());
+            QVERIFY(o.contains("output") && o.contains("failures") && o.contains("milliseconds"));
+        }
+        QCOMPARE(statuses.size(), 5);
+        for (const QString& input : inputs)
+            QCOMPARE(statuses.value(input), input == inputs[1] ? QStringLiteral("converted") : QStringLiteral("skipped"));
+        QVERIFY(test::readFile(QString(inputs[1]).replace(".eml", ".rtf")).contains("changed"));
+    }
+
+    // Two inputs that would write one result: the later one fails and the
+    // earlier result stays.
+    void sameOutputNeverOverwritten()
+    {
+        test::writeFile(path("in/m.eml"), message("the eml one"));
+        test::writeFile(path("in/m.txt"), message("the txt one"));
+        test::writeFile(path("other/m.eml"), message("the other folder"));
+        QDir().mkpath(path("out"));
+        const Run r = convert({"-j", "2", "-o", path("out"), path("in/m.eml"), path("in/m.txt"), path("other/m.eml")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QStringList{path("out/m.rtf")});
+        QVERIFY2(r.err.contains(path("in/m.txt") + ": would overwrite " + path("out/m.rtf") + ", the result of " +
+                                path("in/m.eml")),
+                 qPrintable(r.err));
+        QVERIFY(r.err.contains(path("other/m.eml") + ": would overwrite"));
+        QVERIFY(test::readFile(path("out/m.rtf")).contains("the eml one"));
+    }
+
+    // Shards split a batch with no input in two shards and none left out, the
+    // same way every time; GNU parallel running the shards as the README's
+    // recipe does gives what one run gives.
+    void shardsSplitTheBatch()
+    {
+        makeMessages(path("in"), 30);
+        QSet<QString> seen;
+        int total = 0;
+        for (int k = 1; k <= 3; ++k) {
+            const QString report = path(QStringLiteral("shard%1.json").arg(k));
+            const Run r = convert({"-r", path("in"), "--shard", QStringLiteral("%1/3").arg(k), "--report", report});
+            QCOMPARE(r.status, 0);
+            for (const QJsonObject& o : reportLines(report)) {
+                ++total;
+                seen.insert(o.value("input").toString());
+            }
+        }
+        QCOMPARE(total, 30);
+        QCOMPARE(seen.size(), 30);
+
+        const QString parallel = QStandardPaths::findExecutable("parallel");
+        QVERIFY2(!parallel.isEmpty(), "GNU parallel is not installed (tools/setup.sh installs it)");
+        QDir().mkpath(path("single"));
+        QDir().mkpath(path("sharded"));
+        QCOMPARE(convert({"-j", "1", "-r", path("in"), "-o", path("single")}).status, 0);
+        QProcess recipe;
+        recipe.setProcessEnvironment(environment());
+        recipe.start(parallel, {"--will-cite", "-j", "3", QStringLiteral(QUILL_CLI_PATH), "--shard", "{}/3",
+                                "--skip-existing", "--report", path("recipe{}.json"), "-r", path("in"), "-o",
+                                path("sharded"), ":::", "1", "2", "3"});
+        QVERIFY(recipe.waitForFinished(300000));
+        QCOMPARE(recipe.exitCode(), 0);
+        QCOMPARE(documents(path("sharded")), documents(path("single")));
+        QStringList converted;
+        for (int k = 1; k <= 3; ++k)
+            for (const QJsonObject& o : reportLines(path(QStringLiteral("recipe%1.json").arg(k))))
+                converted << o.value("input").toString();
+        QCOMPARE(converted.size(), 30);
+        QCOMPARE(QSet<QString>(converted.begin(), converted.end()).size(), 30);
+    }
+};
+
+QTEST_GUILESS_MAIN(BatchConvertTest)
+#include "tst_batchconvert.moc"
