@@ -56,8 +56,6 @@ const QString kBrowsePrompt = QStringLiteral("Please select folder:");
 const QString kHandPointerFile = QStringLiteral("HAND-M.CUR");
 const QString kDragPointerFile = QStringLiteral("drag.ico");
 
-// A picture file that cannot be read.
-constexpr int kInvalidPicture = 481;
 
 QFont designFont(qreal points)
 {
@@ -243,7 +241,7 @@ void Form1::Form_Load()
         op.step(104, [&] {
             const auto hand = LoadPointerFile(handFile);
             if (!hand)
-                qm::raise(Failure{kInvalidPicture, QStringLiteral("Invalid picture")});
+                qm::raise(Failure{err::InvalidPicture, QStringLiteral("Invalid picture")});
             pointer_.setMouseIcon(*hand);
         });
     }

@@ -80,7 +80,7 @@ void PushButton2_Click(ConversionRunContext& c)
         op.step(120, [&] {
             const int count = c.list.Count();
             if (count == 0)
-                raise(Failure{11, QStringLiteral("Division by zero")});
+                raise(err::DivisionByZero);
             c.progress.setPosition(double(i) / double(count) * 100.0);
         });
         // A position that no longer exists has no message to convert: it is

@@ -9,6 +9,7 @@ QString standardDescription(int number)
     switch (number) {
     case err::InvalidCall: return QStringLiteral("Invalid procedure call or argument");
     case err::OutOfMemory: return QStringLiteral("Out of memory");
+    case err::DivisionByZero: return QStringLiteral("Division by zero");
     case err::TypeMismatch: return QStringLiteral("Type mismatch");
     case err::FileNotFound: return QStringLiteral("File not found");
     case err::PermissionDenied: return QStringLiteral("Permission denied");

@@ -6,18 +6,24 @@
 
 namespace qm {
 
-// Error numbers the program relies on.
+// Error numbers the program relies on: every one of them, in one place.
 namespace err {
 inline constexpr int InvalidCall = 5;          // invalid procedure call or argument
 inline constexpr int OutOfMemory = 7;
+inline constexpr int DivisionByZero = 11;
 inline constexpr int TypeMismatch = 13;        // a setting that does not convert to a Boolean
 inline constexpr int FileNotFound = 53;
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathFileAccess = 75;
 inline constexpr int PathNotFound = 76;
+inline constexpr int ObjectNotSet = 91;        // a call through an empty automation handle
+inline constexpr int ObjectRequired = 424;     // a value that holds no automation object
 inline constexpr int CannotCreateObject = 429; // an automation class cannot be created
 inline constexpr int NoSuchMember = 438;       // an object has no such member
 inline constexpr int NamedArgumentNotFound = 448;
+inline constexpr int ArgumentNotOptional = 449; // a required argument left out
+inline constexpr int ServerUnavailable = 462;   // the automation instance has quit
+inline constexpr int InvalidPicture = 481;      // a picture file that cannot be read
 inline constexpr int FileNameBufferTooSmall = 20476; // the file dialog's buffer is too small
 } // namespace err
 

@@ -27,14 +27,6 @@ using NamedArguments = QList<NamedArgument>;
 class AutomationObject;
 using ObjectPtr = std::shared_ptr<AutomationObject>;
 
-// Error numbers of the automation layer beyond the common ones of qm::err.
-namespace err {
-inline constexpr int ObjectNotSet = 91;       // a call through an empty handle
-inline constexpr int ObjectRequired = 424;    // a value that holds no object
-inline constexpr int ArgumentNotOptional = 449; // a required argument left out
-inline constexpr int ServerUnavailable = 462; // the instance has quit
-} // namespace err
-
 // A failure of this layer with its standard description.
 Failure automationFailure(int number, const QString& detail = {});
 [[noreturn]] void raiseAutomation(int number, const QString& detail = {});

@@ -278,8 +278,7 @@ void Form1ListTest::dropAppendsDroppedFile()
     writeFile(path, "x");
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(path)});
-    if (DroppedPaths(&files).isEmpty())
-        QSKIP("the drop handling is not part of this build yet");
+    QCOMPARE(DroppedPaths(&files), QStringList{path});
     // A drop goes to the widget that accepted the drag when it entered.
     QWidget* viewport = f.list()->viewport();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
@@ -300,8 +299,7 @@ void Form1ListTest::addFolderButtonWorksWithTheWindow()
     f.input.answers = {QStringLiteral("eml")};
     f.browser.answers = {folder};
     f.click("PushButton4");
-    if (f.input.requests.isEmpty())
-        QSKIP("the add-folder operation is not part of this build yet");
+    QCOMPARE(f.input.requests.size(), 1);
     QCOMPARE(f.list()->texts(), QStringList{folder + QStringLiteral("/a.eml")});
     QCOMPARE(f.setting(QStringLiteral("Extension")), QStringLiteral("eml"));
     QCOMPARE(f.browser.requests.value(0).owner, f.form.get());
