@@ -1,6 +1,7 @@
 // The open-file dialog's returned text and its limit, pointer files, the folder
 // browser's result form, and the line breaks of message and input boxes.
 
+#include "support/QtFileDialogs.h"
 #include "support/BoxText.h"
 #include "support/Failure.h"
 #include "support/FileDialogs.h"
@@ -11,6 +12,7 @@
 #include "tests/common/ScriptedFileDialogs.h"
 #include "tests/common/TestSupport.h"
 
+#include <QFileDialog>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -38,6 +40,7 @@ private slots:
     void boxDisplayText_data();
     void boxDisplayText();
     void boxesShowLineBreaks();
+    void fileDialogAndFolderBrowserAreAnswered();
 };
 
 namespace {
@@ -211,6 +214,52 @@ void WindowSupportTest::boxesShowLineBreaks()
     QtMessageBoxes boxes;
     boxes.inform(text);
     QCOMPARE(boxText, shown);
+}
+
+// The real file dialog and folder browser, answered as a user would.
+void WindowSupportTest::fileDialogAndFolderBrowserAreAnswered()
+{
+    QTemporaryDir dir;
+    test::writeFile(dir.filePath("a.eml"), "x");
+    test::writeFile(dir.filePath("b.txt"), "x");
+    QDir().mkpath(dir.filePath("sub"));
+
+    QTimer fileTimer;
+    QString title;
+    QStringList filters;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    whenShown<QFileDialog>(fileTimer, [&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        mode = dialog->fileMode();
+        dialog->selectFile(dir.filePath("a.eml"));
+        static_cast<QDialog*>(dialog)->accept(); // the file dialog checks the choice as for a click
+    });
+    QtFileDialogs files;
+    OpenFileDialog open;
+    open.DialogTitle = QStringLiteral("Select files");
+    open.Filter = QStringLiteral("EML Files (*.eml)|*.eml|");
+    open.Flags = ofn::AllowMultiSelect | ofn::Explorer;
+    open.FileName = dir.path() + QStringLiteral("/");
+    open.MaxFileSize = 30000;
+    QCOMPARE(files.ShowOpen(nullptr, open), dir.filePath("a.eml"));
+    QCOMPARE(title, QStringLiteral("Select files"));
+    QCOMPARE(filters, QStringList{"EML Files (*.eml)"});
+    QCOMPARE(mode, QFileDialog::ExistingFiles);
+
+    QTimer folderTimer;
+    QString prompt;
+    bool onlyFolders = false;
+    whenShown<QFileDialog>(folderTimer, [&](QFileDialog* dialog) {
+        prompt = dialog->windowTitle();
+        onlyFolders = dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+        dialog->selectFile(dir.filePath("sub"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QtFolderBrowser browser;
+    QCOMPARE(browser.BrowseForFolder(nullptr, QStringLiteral("Please select folder:"), dir.path()), dir.filePath("sub"));
+    QCOMPARE(prompt, QStringLiteral("Please select folder:"));
+    QVERIFY(onlyFolders);
 }
 
 QTEST_MAIN(WindowSupportTest)
