@@ -1,6 +1,7 @@
 // One message through the conversion path (ConvertEntry), with the real engine:
 // what it must never do to an input, to another run's copy or to an earlier
 // result, and how an input that cannot be read is reported.
+#include "tests/common/PermissionChecks.h"
 #include "tests/common/RecordingDocumentService.h"
 #include "tests/common/RecordingMessageBoxes.h"
 #include "tests/common/RtfReader.h"
@@ -38,8 +39,6 @@ int modeOf(const QString& path)
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
-
-bool isRoot() { return ::geteuid() == 0; }
 
 } // namespace
 
@@ -206,9 +205,9 @@ private slots:
             QCOMPARE(::mkfifo(native.constData(), 0600), 0);
         if (kind == "zero")
             QVERIFY(QFile::link("/dev/zero", entry));
+        const test::PermissionChecks checks; // also for root: its override is set aside
         if (kind == "unreadable") {
-            if (isRoot())
-                QSKIP("the superuser reads every file");
+            QVERIFY(checks.apply());
             test::writeFile(entry, kMessage);
             ::chmod(native.constData(), 0);
         }

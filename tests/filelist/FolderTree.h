@@ -2,6 +2,8 @@
 // Builds folder trees for the scan tests in a temporary folder, with POSIX calls so
 // that names can hold any bytes.
 
+#include "tests/common/PermissionChecks.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -12,9 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <ftw.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qm::test {
@@ -71,42 +71,6 @@ private:
     QTemporaryDir dir_;
     QByteArray root_;
     QList<QByteArray> locked_;
-};
-
-// Lets permission checks apply to this process while it lives, also when the tests
-// run as root: the overriding capabilities are taken out of the effective set and
-// put back afterwards.
-class PermissionChecks {
-public:
-    PermissionChecks()
-    {
-        if (::geteuid() != 0) {
-            apply_ = true;
-            return;
-        }
-        if (::syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        apply_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-        restore_ = apply_;
-    }
-    ~PermissionChecks()
-    {
-        if (restore_)
-            ::syscall(SYS_capset, &header_, saved_);
-    }
-    PermissionChecks(const PermissionChecks&) = delete;
-    PermissionChecks& operator=(const PermissionChecks&) = delete;
-
-    // False when an unreadable folder cannot be made for this process.
-    bool apply() const { return apply_; }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool apply_ = false;
-    bool restore_ = false;
 };
 
 } // namespace qm::test

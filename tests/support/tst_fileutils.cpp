@@ -2,6 +2,7 @@
 #include "support/Failure.h"
 #include "support/FileUtils.h"
 #include "support/NameOrder.h"
+#include "tests/common/PermissionChecks.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -90,6 +91,8 @@ void FileUtilsTest::deleteFileForced()
 // when the link cannot be removed because its folder is read-only.
 void FileUtilsTest::deleteNeverChangesPermissionsThroughLink()
 {
+    const test::PermissionChecks checks; // the locked folder holds also for root
+    QVERIFY(checks.apply());
     QDir().mkdir(path("locked"));
     for (const QString& folder : {QStringLiteral("."), QStringLiteral("locked")}) {
         for (const int mode : {0600, 0444}) {

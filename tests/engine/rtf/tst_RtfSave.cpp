@@ -1,5 +1,6 @@
 // Saving RTF: atomic replacement and the failure numbers of a save.
 
+#include "tests/common/PermissionChecks.h"
 #include "RtfTestDocuments.h"
 #include "support/Failure.h"
 #include "tests/common/TestSupport.h"
@@ -26,10 +27,6 @@ int failureOfSave(const engine::EngineDocument& document, const QString& path)
     return 0;
 }
 
-bool permissionsApply()
-{
-    return geteuid() != 0; // the superuser writes into read-only folders
-}
 
 } // namespace
 
@@ -78,8 +75,8 @@ private slots:
 
     void readOnlyFolderIsPermissionDeniedAndLeavesNoFile()
     {
-        if (!permissionsApply())
-            QSKIP("running as the superuser: permissions do not apply");
+        const test::PermissionChecks checks;
+        QVERIFY(checks.apply());
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("locked"));
         QVERIFY(QDir().mkpath(folder));
