@@ -15,6 +15,7 @@ QList<QCommandLineOption> optionList()
         {{QStringLiteral("r"), QStringLiteral("recursive")}, QStringLiteral("Convert every file of the extension in the folder tree DIR."), QStringLiteral("DIR")},
         {QStringLiteral("ext"), QStringLiteral("The extension --recursive looks for (default: eml)."), QStringLiteral("EXT")},
         {QStringLiteral("files-from"), QStringLiteral("Read input paths from FILE, one a line (- for standard input)."), QStringLiteral("FILE")},
+        {QStringLiteral("mbox"), QStringLiteral("Read every input file as an mbox mailbox (found by its content otherwise).")},
         {QStringLiteral("skip-existing"), QStringLiteral("Leave inputs whose result exists and is newer than the input.")},
         {QStringLiteral("report"), QStringLiteral("Write one JSON object per input to FILE as each finishes."), QStringLiteral("FILE")},
         {QStringLiteral("shard"), QStringLiteral("Take only shard K of N of the inputs (by a hash of each path)."), QStringLiteral("K/N")},
@@ -28,8 +29,10 @@ QList<QCommandLineOption> optionList()
 QString BatchUsage()
 {
     QString text = QStringLiteral(
-        "usage: quillmere-convert [options] [FILE...]\n"
-        "Converts e-mail messages (.eml) into RTF documents, next to each input or into one folder.\n\n");
+        "usage: quillmere-convert [options] [FILE|MAILBOX...]\n"
+        "Converts e-mail messages (.eml files, mbox files, Maildir folders) into RTF documents,\n"
+        "next to each input or into one folder. The messages of a mailbox go into a folder named\n"
+        "after it, as NNNNN-subject.rtf.\n\n");
     for (const QCommandLineOption& o : optionList()) {
         QStringList names;
         for (const QString& n : o.names())
@@ -62,6 +65,7 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
     options.recursiveFolder = parser.value(QStringLiteral("recursive"));
     options.filesFrom = parser.value(QStringLiteral("files-from"));
     options.skipExisting = parser.isSet(QStringLiteral("skip-existing"));
+    options.mbox = parser.isSet(QStringLiteral("mbox"));
     options.reportPath = parser.value(QStringLiteral("report"));
     options.files = parser.positionalArguments();
     if (parser.isSet(QStringLiteral("ext"))) {

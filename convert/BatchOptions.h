@@ -14,6 +14,7 @@ struct BatchOptions {
     QString filesFrom;        // --files-from: one path a line ("-": standard input)
     int jobs = 0;             // -j: workers; 0 means one per processor
     bool skipExisting = false;
+    bool mbox = false;        // --mbox: every input file is an mbox
     QString reportPath;       // --report: one JSON object per input
     int shard = 0;            // --shard K/N: K in 1..N; 0 takes every input
     int shards = 0;

@@ -15,8 +15,15 @@
 namespace qm {
 
 struct BatchEntry {
-    QString input;
+    QString input;    // the message file, or the mailbox it is in
     QString output;
+    // A message of a mailbox: its place in it (from 1), its Message-ID, and for
+    // an mbox where its bytes are.
+    int position = 0;
+    QString messageId;
+    qint64 mboxBegin = -1; // -1: the input itself is the message file
+    qint64 mboxEnd = -1;
+    QString messageFile;   // a Maildir message's own file
     enum class Decision { Convert, Skip, Fail } decision = Decision::Convert;
     QString reason; // why it is failed or skipped
 };
@@ -37,7 +44,16 @@ bool InShard(const QString& path, int k, int n);
 // the input's own folder when outputFolder is empty.
 QString CommandLineOutputPath(const QString& input, const QString& outputFolder);
 
-// One entry per input, in order: its output path, and whether it is converted.
+// The file name of a mailbox's message: its place, zero-padded, and its subject
+// made safe for a file name (no separators or control characters, at most 80
+// bytes; "no-subject" when empty), with ".rtf".
+QString MailboxDocumentName(int position, const QString& subject);
+
+// The folder a mailbox's documents go into: named after the mailbox, in
+// outputFolder or beside the mailbox.
+QString MailboxOutputFolder(const QString& mailbox, const QString& outputFolder);
+
+// One entry per input, in order (a mailbox gives one per message): its output path, and whether it is converted.
 // An input whose output an earlier input of the batch writes already fails (the
 // earlier result stays); with skipExisting, one whose result exists and is newer
 // than the input is skipped. A folder or a missing file fails in plain words.

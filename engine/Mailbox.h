@@ -1,0 +1,46 @@
+#pragma once
+// Mailboxes: an mbox file (messages one after another, each after a "From "
+// line) and a Maildir folder (one file a message in cur/ and new/). An mbox is
+// read as a stream, one message in memory at a time, so a mailbox of any size
+// can be converted.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qm::engine {
+
+struct MailboxMessage {
+    int position = 0;    // 1 for the first message
+    qint64 begin = 0;    // where the message's header starts (after its "From " line)
+    qint64 end = 0;      // where the next "From " line starts, or the end of the file
+    QString subject;     // decoded
+    QString messageId;
+};
+
+// True when the file begins like an mbox: a first line "From " followed by the
+// envelope sender and a date.
+bool LooksLikeMbox(const QString& path);
+
+// True when the folder is a Maildir: it holds the folders cur and new.
+bool IsMaildir(const QString& folder);
+
+// The message files of a Maildir, those of cur then those of new, each sorted
+// by name.
+QStringList MaildirMessages(const QString& folder);
+
+// Calls `each` for every message of the mbox, in order. A message that cannot be
+// parsed still gets its place, with no subject. Raises a failure when the file
+// cannot be read at all.
+void ScanMbox(const QString& path, const std::function<void(const MailboxMessage&)>& each);
+
+// One message of an mbox as a message file holds it: the lines an mbox writer
+// escaped (">From ", ">>From ", ...) lose one ">". Raises a failure when the
+// file cannot be read.
+QByteArray ReadMboxMessage(const QString& path, qint64 begin, qint64 end);
+
+// Subject and Message-ID of a message file (position, begin and end stay 0).
+MailboxMessage MessageSummary(const QString& path);
+
+} // namespace qm::engine
