@@ -5,14 +5,12 @@
 #include <QList>
 
 #include "engine/HeaderBlockMarker.h"
-#include "engine/reader/GMimeSupport.h"
+#include "engine/MessageOutline.h"
 
 
 namespace qm {
 
 namespace {
-
-QString decodeValue(const QByteArray& value) { return engine::reader::decodeHeaderText(value); }
 
 void appendReference(QByteArray& out, char32_t code)
 {
@@ -43,20 +41,20 @@ void appendEscaped(QByteArray& out, const QString& text, bool bracketAddresses)
 
 } // namespace
 
-QString DecodeHeaderLine(const QByteArray& line)
+QString DecodeHeaderLine(const QByteArray& line, const QByteArray& charset)
 {
     const qsizetype colon = line.indexOf(':');
     if (colon < 0)
-        return decodeValue(line);
-    return QString::fromLatin1(line.left(colon + 1)) + decodeValue(line.mid(colon + 1));
+        return engine::DecodeHeaderValue(line, charset);
+    return QString::fromLatin1(line.left(colon + 1)) + engine::DecodeHeaderValue(line.mid(colon + 1), charset);
 }
 
-QByteArray HeaderBlockHtml(const HeaderValues& values)
+QByteArray HeaderBlockHtml(const HeaderValues& values, const QByteArray& charset)
 {
     QByteArray out = engine::kHeaderBlockMarker;
     const auto field = [&](const QByteArray& line, bool bracketAddresses) {
         if (!line.isEmpty())
-            appendEscaped(out, DecodeHeaderLine(line), bracketAddresses);
+            appendEscaped(out, DecodeHeaderLine(line, charset), bracketAddresses);
         out += "<br>";
     };
     field(values.from, true);

@@ -2,6 +2,7 @@
 
 #include "HeaderBlock.h"
 
+#include "engine/MessageOutline.h"
 #include "support/FileUtils.h"
 #include "support/GuardedSteps.h"
 
@@ -11,37 +12,13 @@ namespace qm {
 
 namespace {
 
-bool isFieldNameChar(char c) { return c > ' ' && c < 127 && c != ':'; }
-
-// Where the message's own header ends: just after the first empty line when the
-// text begins with a header field, else 0 (a file without a header). The body
-// tag is looked for only after it, so a Subject such as "<body>" cannot pull the
-// block into the header.
-qsizetype headerEnd(const QByteArray& text)
+// Position of the first "<body" in [from, to), letter case ignored; -1 if none.
+qsizetype findBodyTag(const QByteArray& text, qsizetype from, qsizetype to)
 {
-    qsizetype i = 0;
-    while (i < text.size() && isFieldNameChar(text[i]))
-        ++i;
-    if (i == 0 || i >= text.size() || text[i] != ':')
-        return 0;
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype lf = text.indexOf('\n', pos);
-        if (lf < 0)
-            return text.size(); // nothing but header
-        pos = lf + 1;
-        if (pos < text.size() && text[pos] == '\n')
-            return pos + 1;
-        if (pos + 1 < text.size() && text[pos] == '\r' && text[pos + 1] == '\n')
-            return pos + 2;
-    }
-}
-
-// Position of the first "<body" at or after from, letter case ignored; -1 if none.
-qsizetype findBodyTag(const QByteArray& text, qsizetype from)
-{
+    if (from < 0 || to > text.size() || from >= to)
+        return -1;
     const char* data = text.constData();
-    const char* end = data + text.size();
+    const char* end = data + to;
     for (const char* p = data + from; p < end;) {
         p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
         if (!p || end - p < 5)
@@ -54,6 +31,50 @@ qsizetype findBodyTag(const QByteArray& text, qsizetype from)
     return -1;
 }
 
+// Whether text[from, to) shows any text in a browser: characters outside tags,
+// comments and the head, title, style and script elements.
+bool showsTextBefore(const QByteArray& text, qsizetype from, qsizetype to)
+{
+    static const char* const hidden[] = {"head", "title", "style", "script"};
+    qsizetype i = from;
+    while (i < to) {
+        const char c = text[i];
+        if (c == '<') {
+            if (text.mid(i, 4) == "<!--") {
+                const qsizetype close = text.indexOf("-->", i + 4);
+                i = close < 0 || close >= to ? to : close + 3;
+                continue;
+            }
+            bool skipped = false;
+            for (const char* name : hidden) {
+                const qsizetype n = qsizetype(std::strlen(name));
+                if (i + 1 + n <= to && qstrnicmp(text.constData() + i + 1, name, size_t(n)) == 0) {
+                    const char after = i + 1 + n < to ? text[i + 1 + n] : '>';
+                    if (after != '>' && after != ' ' && after != '\t' && after != '\r' && after != '\n')
+                        continue;
+                    qsizetype close = i + 1 + n;
+                    while ((close = text.indexOf("</", close)) >= 0 && close < to &&
+                           qstrnicmp(text.constData() + close + 2, name, size_t(n)) != 0)
+                        close += 2;
+                    const qsizetype end = close < 0 || close >= to ? -1 : text.indexOf('>', close);
+                    i = end < 0 || end >= to ? to : end + 1;
+                    skipped = true;
+                    break;
+                }
+            }
+            if (skipped)
+                continue;
+            const qsizetype close = text.indexOf('>', i);
+            i = close < 0 || close >= to ? to : close + 1;
+            continue;
+        }
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return true;
+        ++i;
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray InsertHeaderBlock(const QByteArray& text, const HeaderValues& values, GuardedSteps& run)
@@ -61,18 +82,29 @@ QByteArray InsertHeaderBlock(const QByteArray& text, const HeaderValues& values,
     qsizetype pos = -1;
     qsizetype close = -1;
     QByteArray prepared;
-    run.step(180, [&] { pos = findBodyTag(text, headerEnd(text)); });
+    engine::MessageOutline outline;
+    // Only a body tag of the HTML the engine will show as HTML takes the block:
+    // a plain-text message that mentions "<body>", a Subject such as "<body>" or
+    // the plain alternative of an HTML message keep their text as it is, and the
+    // engine shows the header lines itself.
+    run.step(180, [&] {
+        outline = engine::OutlineMessage(text);
+        pos = findBodyTag(text, outline.htmlBegin, outline.htmlEnd);
+    });
     if (run.test(182, [&] { return pos < 0; }))
         return text;
     run.step(184, [&] { close = text.indexOf('>', pos); });
-    if (run.test(186, [&] { return close < 0; }))
+    if (run.test(186, [&] { return close < 0 || close >= outline.htmlEnd; }))
         return text;
     run.step(188, [&] {
-        const QByteArray block = HeaderBlockHtml(values);
+        const QByteArray block = HeaderBlockHtml(values, outline.declaredCharset);
+        // Text a browser shows before the body tag would come before the block:
+        // the block then goes at the start of the HTML, so it stays on top.
+        const qsizetype at = showsTextBefore(text, outline.htmlBegin, pos) ? outline.htmlBegin : close + 1;
         prepared.reserve(text.size() + block.size());
-        prepared.append(text.constData(), close + 1);
+        prepared.append(text.constData(), at);
         prepared.append(block);
-        prepared.append(text.constData() + close + 1, text.size() - close - 1);
+        prepared.append(text.constData() + at, text.size() - at);
     });
     return prepared;
 }

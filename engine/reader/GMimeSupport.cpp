@@ -1,5 +1,7 @@
 #include "GMimeSupport.h"
 
+#include "CharsetDecoding.h"
+
 #include <QRegularExpression>
 
 #include <cstring>
@@ -40,6 +42,16 @@ QByteArray decodedContent(GMimePart* part)
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
 
+qint64 decodedSize(GMimePart* part)
+{
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content)
+        return 0;
+    GRef<GMimeStream> counter(g_mime_stream_null_new());
+    g_mime_data_wrapper_write_to_stream(content, counter.get());
+    return qint64(GMIME_STREAM_NULL(counter.get())->written);
+}
+
 QByteArray base64WordsAsQWords(const QByteArray& raw)
 {
     static const QRegularExpression word(QStringLiteral("=\\?([^?\\s]+)\\?[Bb]\\?([A-Za-z0-9+/=]*)\\?="));
@@ -71,9 +83,28 @@ QByteArray base64WordsAsQWords(const QByteArray& raw)
     return out;
 }
 
-QString decodeHeaderText(const QByteArray& raw)
+namespace {
+
+bool hasEightBit(const QByteArray& bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString decodeHeaderText(const QByteArray& raw, const QByteArray& charset)
 {
     QByteArray value = raw.contains("=?") ? base64WordsAsQWords(raw) : raw;
+    // Raw 8-bit text is read in the charset the message declares for its body
+    // first; GMime's guesses (UTF-8, then windows-1252) come after.
+    if (!charset.isEmpty() && hasEightBit(value)) {
+        const QString converted = convertCharset(value, charset);
+        if (!converted.isNull())
+            value = converted.toUtf8();
+    }
     value.replace('\0', ' ');
     char* decoded = g_mime_utils_header_decode_text(parserOptions(), value.constData());
     if (!decoded)
@@ -83,19 +114,59 @@ QString decodeHeaderText(const QByteArray& raw)
     return text;
 }
 
-QString headerText(GMimeObject* object, const char* name)
+QString headerText(GMimeObject* object, const char* name, const QByteArray& charset)
 {
     GMimeHeaderList* list = g_mime_object_get_header_list(object);
     GMimeHeader* header = list ? g_mime_header_list_get_header(list, name) : nullptr;
     const char* raw = header ? g_mime_header_get_raw_value(header) : nullptr;
-    if (raw && std::strstr(raw, "=?"))
-        return decodeHeaderText(QByteArray(raw)).simplified();
+    if (raw && (std::strstr(raw, "=?") || hasEightBit(QByteArray::fromRawData(raw, qsizetype(std::strlen(raw))))))
+        return decodeHeaderText(QByteArray(raw), charset).simplified();
     const char* value = g_mime_object_get_header(object, name);
     return value ? QString::fromUtf8(value).simplified() : QString();
 }
 
+namespace {
+
+bool isTokenChar(char c)
+{
+    return uchar(c) > ' ' && uchar(c) < 127 && !std::strchr("()<>@,;:\\\"/[]?=", c);
+}
+
+// Whether the object's own Content-Type field names a type and a subtype; a
+// missing field is fine (the default applies).
+bool namesAType(GMimeObject* object)
+{
+    GMimeHeaderList* list = g_mime_object_get_header_list(object);
+    GMimeHeader* header = list ? g_mime_header_list_get_header(list, "Content-Type") : nullptr;
+    if (!header)
+        return true;
+    const char* raw = g_mime_header_get_raw_value(header);
+    const QByteArray value = QByteArray(raw ? raw : "").trimmed();
+    qsizetype i = 0;
+    const auto token = [&] {
+        const qsizetype from = i;
+        while (i < value.size() && isTokenChar(value[i]))
+            ++i;
+        return i > from;
+    };
+    if (!token() || i >= value.size() || value[i] != '/')
+        return false;
+    ++i;
+    if (!token())
+        return false;
+    while (i < value.size() && (value[i] == ' ' || value[i] == '\t' || value[i] == '\r' || value[i] == '\n'))
+        ++i;
+    return i == value.size() || value[i] == ';';
+}
+
+} // namespace
+
 QString mimeType(GMimeObject* object)
 {
+    // A Content-Type that names no type means text/plain, as for a message
+    // without one.
+    if (!namesAType(object))
+        return QStringLiteral("text/plain");
     GMimeContentType* type = g_mime_object_get_content_type(object);
     if (!type)
         return QStringLiteral("text/plain");

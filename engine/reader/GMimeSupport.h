@@ -47,17 +47,24 @@ GMimeParserOptions* parserOptions();
 // The part's content with its transfer encoding removed (no charset conversion).
 QByteArray decodedContent(GMimePart* part);
 
+// The size of that content, counted as it is decoded, never held.
+qint64 decodedSize(GMimePart* part);
+
 // Header text with its encoded words decoded (charsets through GMime). Base64
 // words go to GMime as the equivalent Q words: GMime joins adjacent base64 words
 // of one charset before decoding them, and the padding of the first word then
 // cut off all that followed.
-QString decodeHeaderText(const QByteArray& raw);
+// Raw 8-bit text is read in `charset` when it fits, else as UTF-8 when valid,
+// else as windows-1252.
+QString decodeHeaderText(const QByteArray& raw, const QByteArray& charset = {});
 QByteArray base64WordsAsQWords(const QByteArray& raw);
 
-// A header of an object, unfolded and with encoded words decoded; empty when absent.
-QString headerText(GMimeObject* object, const char* name);
+// A header of an object, unfolded and with encoded words decoded, raw 8-bit
+// text read as decodeHeaderText does; empty when absent.
+QString headerText(GMimeObject* object, const char* name, const QByteArray& charset = {});
 
-// Lower-case "type/subtype" of an object.
+// Lower-case "type/subtype" of an object; "text/plain" when its Content-Type
+// field names no type ("text", "plain", empty, garbage).
 QString mimeType(GMimeObject* object);
 
 // A content-type parameter, or empty.

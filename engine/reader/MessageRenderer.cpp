@@ -22,13 +22,14 @@ namespace {
 constexpr int MaxPartDepth = 64;
 constexpr int MaxMessageDepth = 8;
 
-enum class PieceKind { Html, Text, Image };
+enum class PieceKind { Html, Text, Image, LooseText };
 
 struct Piece {
     PieceKind kind;
     GMimePart* part;
-    QString html; // decoded HTML of an Html piece
+    QString html; // decoded HTML of an Html piece; the text of a LooseText piece
     GMimePart* plainAlternative = nullptr; // shown instead when the HTML shows no text
+    bool recovered = false; // read again from a multipart's text (see recoverParts)
 };
 
 struct Collected {
@@ -36,12 +37,27 @@ struct Collected {
     std::vector<GMimePart*> attachments; // candidates, in message order
     QSet<GMimePart*> declaredAttachments;
     std::vector<GMimeMessage*> messages;
+    std::vector<GRef<GMimeObject>> recovered; // owns what recoverParts read
+    bool inRecovered = false;
 };
 
+// The first Content-Disposition field decides: a part marked inline and then
+// attachment shows inline, as most mail readers show it.
 bool hasAttachmentDisposition(GMimeObject* object)
 {
-    const char* disposition = g_mime_object_get_disposition(object);
-    return disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
+    GMimeHeaderList* list = g_mime_object_get_header_list(object);
+    const int count = list ? g_mime_header_list_get_count(list) : 0;
+    for (int i = 0; i < count; ++i) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
+        const char* name = g_mime_header_get_name(header);
+        if (!name || g_ascii_strcasecmp(name, "Content-Disposition") != 0)
+            continue;
+        const char* raw = g_mime_header_get_raw_value(header);
+        const QByteArray value = QByteArray(raw ? raw : "").trimmed();
+        const qsizetype semicolon = value.indexOf(';');
+        return (semicolon < 0 ? value : value.left(semicolon)).trimmed().toLower() == "attachment";
+    }
+    return false;
 }
 
 QString subtypeOf(GMimeObject* object)
@@ -95,8 +111,41 @@ int richness(GMimeObject* object, int depth)
 }
 
 void collect(GMimeObject* object, Collected& out, int depth);
+void collectLeafPiece(GMimePart* part, Collected& out);
+
+// A multipart whose boundary never shows, while its text begins with a boundary
+// line of another name (a boundary changed on the way): its parts read with
+// that one; null when there is no such line or it finds no parts.
+GMimeObject* recoverParts(GMimeObject* object, const QByteArray& text, Collected& out)
+{
+    qsizetype start = 0;
+    while (start < text.size() && (text[start] == '\r' || text[start] == '\n' || text[start] == ' '))
+        ++start;
+    const qsizetype end = text.indexOf('\n', start);
+    const QByteArray line = text.mid(start, (end < 0 ? text.size() : end) - start).trimmed();
+    if (!line.startsWith("--") || line.size() < 3 || line.endsWith("--") || line.size() > 200 ||
+        line.contains('"') || line.contains('\\'))
+        return nullptr;
+    const QByteArray head = "Content-Type: " + mimeType(object).toLatin1() + "; boundary=\"" + line.mid(2) + "\"\r\n\r\n";
+    const QByteArray bytes = head + text;
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GRef<GMimeObject> part(g_mime_parser_construct_part(parser.get(), parserOptions()));
+    if (!part || !GMIME_IS_MULTIPART(part.get()) || g_mime_multipart_get_count(GMIME_MULTIPART(part.get())) == 0)
+        return nullptr;
+    out.recovered.push_back(std::move(part));
+    return out.recovered.back().get();
+}
 
 void collectLeaf(GMimePart* part, Collected& out)
+{
+    const size_t before = out.pieces.size();
+    collectLeafPiece(part, out);
+    for (size_t i = before; i < out.pieces.size(); ++i)
+        out.pieces[i].recovered = out.inRecovered;
+}
+
+void collectLeafPiece(GMimePart* part, Collected& out)
 {
     GMimeObject* object = GMIME_OBJECT(part);
     if (hasAttachmentDisposition(object)) {
@@ -133,8 +182,24 @@ void collect(GMimeObject* object, Collected& out, int depth)
         return;
     GMimeMultipart* multipart = GMIME_MULTIPART(object);
     const int count = g_mime_multipart_get_count(multipart);
-    if (count == 0)
+    if (count == 0) {
+        // No boundary found: what the parser kept before it is the content,
+        // as parts when it has boundary lines of its own, else as text.
+        const char* prologue = g_mime_multipart_get_prologue(multipart);
+        if (!prologue)
+            return;
+        if (GMimeObject* recovered = recoverParts(object, QByteArray(prologue), out)) {
+            const bool outer = out.inRecovered;
+            out.inRecovered = true;
+            collect(recovered, out, depth + 1);
+            out.inRecovered = outer;
+            return;
+        }
+        const QString text = normalizeLineEnds(decodeText(QByteArray(prologue), {}, false)).trimmed();
+        if (!text.isEmpty())
+            out.pieces.push_back({PieceKind::LooseText, nullptr, text});
         return;
+    }
     const QString subtype = subtypeOf(object);
     if (subtype == u"alternative") {
         int best = -1;
@@ -270,6 +335,9 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
                 builder.appendText(partText(piece.plainAlternative, resources));
             break;
         }
+        case PieceKind::LooseText:
+            builder.appendText(piece.html);
+            break;
         case PieceKind::Text:
             builder.appendText(partText(piece.part, resources));
             resources.markUsed(GMIME_OBJECT(piece.part));
@@ -290,7 +358,7 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
     for (GMimePart* part : collected.attachments) {
         if (!collected.declaredAttachments.contains(part) && resources.isUsed(GMIME_OBJECT(part)))
             continue;
-        listed << QStringLiteral("%1 (%2)").arg(attachmentName(part), formatSize(resources.bytes(part).size()));
+        listed << QStringLiteral("%1 (%2)").arg(attachmentName(part), formatSize(resources.decodedSize(part)));
     }
     if (!listed.isEmpty()) {
         if (!builder.isEmpty())
@@ -306,14 +374,46 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
 
 } // namespace
 
+QByteArray declaredCharset(GMimeMessage* message)
+{
+    std::vector<std::pair<GMimeObject*, int>> pending{{g_mime_message_get_mime_part(message), 0}};
+    while (!pending.empty()) {
+        const auto [object, depth] = pending.back();
+        pending.pop_back();
+        if (!object || depth > MaxPartDepth)
+            continue;
+        if (GMIME_IS_MULTIPART(object)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(object);
+            for (int i = g_mime_multipart_get_count(multipart) - 1; i >= 0; --i)
+                pending.push_back({g_mime_multipart_get_part(multipart, i), depth + 1});
+        } else if (GMIME_IS_PART(object)) {
+            const QByteArray charset = contentTypeParameter(object, "charset").trimmed();
+            if (!charset.isEmpty() && charset.toLower() != "us-ascii")
+                return charset;
+        }
+    }
+    return {};
+}
+
+GMimePart* firstRenderedHtmlPart(GMimeMessage* message)
+{
+    Collected collected;
+    collect(g_mime_message_get_mime_part(message), collected, 0);
+    for (const Piece& piece : collected.pieces)
+        if (piece.kind == PieceKind::Html)
+            return piece.recovered ? nullptr : piece.part; // a recovered part has no place in the file
+    return nullptr;
+}
+
 MessageHeaders readHeaders(GMimeMessage* message)
 {
     GMimeObject* object = GMIME_OBJECT(message);
+    const QByteArray charset = declaredCharset(message);
     MessageHeaders headers;
-    headers.from = headerText(object, "From");
-    headers.to = headerText(object, "To");
-    headers.subject = headerText(object, "Subject");
-    headers.date = headerText(object, "Date");
+    headers.from = headerText(object, "From", charset);
+    headers.to = headerText(object, "To", charset);
+    headers.subject = headerText(object, "Subject", charset);
+    headers.date = headerText(object, "Date", charset);
     if (GDateTime* date = g_mime_message_get_date(message)) {
         const qint64 seconds = g_date_time_to_unix(date);
         const int offset = int(g_date_time_get_utc_offset(date) / G_TIME_SPAN_SECOND);

@@ -22,7 +22,16 @@ struct MessageHeaders {
     QDateTime dateTime; // invalid when the message has no usable Date
 };
 
+// Raw 8-bit header text is read in the charset the message declares.
 MessageHeaders readHeaders(GMimeMessage* message);
+
+// The first charset other than us-ascii that a part of the message declares
+// (depth first, in order); empty when none does.
+QByteArray declaredCharset(GMimeMessage* message);
+
+// The first HTML part the message's body shows as HTML (not counting attached
+// messages), or null.
+GMimePart* firstRenderedHtmlPart(GMimeMessage* message);
 
 // "N bytes", "N KB", "N.N MB".
 QString formatSize(qint64 bytes);

@@ -100,6 +100,12 @@ QString MessageResources::referenceFor(GMimePart* part)
     return QStringLiteral("cid:") + key;
 }
 
+qint64 MessageResources::decodedSize(GMimePart* part) const
+{
+    const auto it = bytes_.constFind(part);
+    return it != bytes_.cend() ? it.value().size() : reader::decodedSize(part);
+}
+
 QByteArray MessageResources::bytes(GMimePart* part)
 {
     auto it = bytes_.find(part);

@@ -30,6 +30,8 @@ public:
 
     // The decoded bytes of a part (cached).
     QByteArray bytes(GMimePart* part);
+    // The size of the decoded bytes, without holding them when they are not cached.
+    qint64 decodedSize(GMimePart* part) const;
 
     // Parts that the rendered text used.
     void markUsed(GMimeObject* part) { used_.insert(part); }

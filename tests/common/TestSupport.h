@@ -32,4 +32,18 @@ inline QString corpusFolder()
     return !dir.isEmpty() && QDir(dir).exists() ? dir : QString();
 }
 
+// Data that is not text: NUL characters, or more than one in twenty characters a
+// control character other than tab and line ends.
+inline bool looksBinary(const QString& text)
+{
+    qsizetype controls = 0;
+    for (const QChar c : text) {
+        if (c.unicode() == 0)
+            return true;
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            ++controls;
+    }
+    return controls * 20 > text.size();
+}
+
 } // namespace qm::test

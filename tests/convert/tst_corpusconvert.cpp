@@ -7,6 +7,7 @@
 
 #include "convert/CommandLineConverter.h"
 #include "engine/reader/GMimeInclude.h"
+#include "engine/reader/MessageRepair.h"
 #include "engine/automation/EngineApplication.h"
 
 #include <QDirIterator>
@@ -53,6 +54,31 @@ QString htmlText(const QString& html)
                                         {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}})
         out.replace(QLatin1String(entity), QLatin1String(value), Qt::CaseInsensitive);
     return out;
+}
+
+// Lines that are a message's source, not its text: a MIME header field, or a
+// line of base64 as transfer encodings write them.
+QStringList rawSourceLines(const QString& text)
+{
+    static const QRegularExpression mimeField(
+        QStringLiteral("^\\s*(Content-(Type|Transfer-Encoding|Disposition)|MIME-Version)\\s*:"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression base64(QStringLiteral("^[A-Za-z0-9+/]{60,76}={0,2}$"));
+    QStringList found;
+    bool armor = false; // an OpenPGP block shows its base64 as text on purpose
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString l = line.trimmed();
+        if (l.startsWith("-----BEGIN PGP"))
+            armor = true;
+        else if (l.startsWith("-----END PGP"))
+            armor = false;
+        if (armor)
+            continue;
+        if (mimeField.match(l).hasMatch() || (base64.match(l).hasMatch() && l.contains(QRegularExpression("[0-9+/]"))
+                                              && l.contains(QRegularExpression("[a-z]")) && l.contains(QRegularExpression("[A-Z]"))))
+            found << l;
+    }
+    return found;
 }
 
 bool isAttachment(GMimeObject* object)
@@ -108,12 +134,61 @@ void collectBodyText(GMimeObject* object, QString& text)
         return;
     const QString part = QString::fromUtf8(decoded);
     g_free(decoded);
+    if (test::looksBinary(part))
+        return; // no reader is owed words of binary data under a text label
     text += (html ? htmlText(part) : part) + QLatin1Char('\n');
 }
 
-QString messageBodyText(const QByteArray& bytes)
+// Every line of every decoded text part, trimmed.
+void collectPartLines(GMimeObject* object, QSet<QString>& lines, int depth)
+{
+    if (!object || depth > 32)
+        return;
+    if (GMIME_IS_MESSAGE_PART(object)) {
+        if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)))
+            collectPartLines(g_mime_message_get_mime_part(inner), lines, depth + 1);
+        return;
+    }
+    if (GMIME_IS_MULTIPART(object)) {
+        for (int i = 0; i < g_mime_multipart_get_count(GMIME_MULTIPART(object)); ++i)
+            collectPartLines(g_mime_multipart_get_part(GMIME_MULTIPART(object), i), lines, depth + 1);
+        return;
+    }
+    if (!GMIME_IS_PART(object) || !(isType(object, "text", "*") || isType(object, "message", "*")))
+        return;
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object));
+    if (!content)
+        return;
+    GMimeStream* memory = g_mime_stream_mem_new();
+    g_mime_data_wrapper_write_to_stream(content, memory);
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory));
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        lines.insert(line.trimmed());
+    g_object_unref(memory);
+}
+
+QSet<QString> textPartLines(const QByteArray& bytes)
+{
+    QSet<QString> lines;
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    if (GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr)) {
+        collectPartLines(g_mime_message_get_mime_part(message), lines, 0);
+        g_object_unref(message);
+    }
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return lines;
+}
+
+// The words a reader is owed come from the message as mail readers lay it out
+// (a body right after the header, blank lines before it).
+QString messageBodyText(const QByteArray& given)
 {
     QString text;
+    const engine::reader::MessageRepair repair(given);
+    const QByteArray& bytes = repair.bytes();
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size()));
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
@@ -182,6 +257,25 @@ private slots:
         const test::RtfReader reader(rtf);
         QVERIFY(rtf.startsWith("{\\rtf1"));
         QVERIFY(reader.balanced());
+
+        // Every document begins with the header block, and its text is the
+        // message's, never its source.
+        // (A field the message lacks leaves its line empty.)
+        const QString text = reader.bodyText();
+        const QStringList first = text.split(QLatin1Char('\n')).mid(0, 5);
+        const char* const names[] = {"From:", "To:", "Subject:", "Date:"};
+        bool block = first.size() == 5 && first[4].trimmed().isEmpty();
+        for (int i = 0; block && i < 4; ++i)
+            block = first[i].trimmed().isEmpty() || first[i].startsWith(names[i]);
+        QVERIFY2(block, qPrintable(first.join(" | ")));
+        // Header lines that are a part's own text (the headers of a bounced
+        // message) are the message's text.
+        const QSet<QString> partLines = textPartLines(test::readFile(file));
+        QStringList source;
+        for (const QString& line : rawSourceLines(text))
+            if (!partLines.contains(line))
+                source << line;
+        QVERIFY2(source.isEmpty(), qPrintable(QString("shows its source: %1").arg(source.mid(0, 3).join(" | "))));
 
         const QSet<QString> expected = wordsOf(messageBodyText(test::readFile(file)));
         const QSet<QString> shown = wordsOf(reader.bodyText());

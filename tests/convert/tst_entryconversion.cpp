@@ -115,8 +115,12 @@ private slots:
             << head + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
                       "--b\r\nContent-Type: text/plain\r\n\r\nWrite <body> first.\r\n"
                       "--b\r\nContent-Type: text/html\r\n\r\n<html><body><p>Body</p></body></html>\r\n--b--\r\n"
-            << "From: Ann <ann@example.org>";
+            << "From: Ann [ann@example.org]";
         QTest::newRow("plain text") << head + "\r\nBody\r\n" << "From: Ann <ann@example.org>";
+        QTest::newRow("plain text that mentions a body tag")
+            << head + "\r\nBody: put <body> after <head>.\r\n" << "From: Ann <ann@example.org>";
+        QTest::newRow("plain text without a type that mentions a body tag")
+            << head + "Content-Type: text\r\n\r\nBody: put <body> after <head>.\r\n" << "From: Ann <ann@example.org>";
     }
 
     void headerBlockExactlyOnce()

@@ -14,16 +14,19 @@ using namespace qm;
 namespace {
 const QByteArray kHead = "From: Ann <ann@x.org>\r\nTo: Bob <bob@y.org>\r\nSubject: Hi\r\n"
                          "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\n";
+const QByteArray kHtmlHead = kHead + "Content-Type: text/html\r\n";
 const QByteArray kBlock = "From: Ann [ann@x.org]<br>To: Bob [bob@y.org]<br>Subject: Hi<br>"
                           "Date: Mon, 1 Jan 2024 10:00:00 +0000<br><br>";
 
 // The prepared text without the block's mark, which must stand at most once,
-// right at the start of the block after a body start tag.
+// right at the start of the block after a body start tag or at the start of the
+// HTML.
 QByteArray withoutMarker(QByteArray prepared)
 {
     const qsizetype at = prepared.indexOf(engine::kHeaderBlockMarker);
     if (at >= 0) {
-        if (prepared.indexOf(engine::kHeaderBlockMarker, at + 1) >= 0 || at == 0 || prepared[at - 1] != '>')
+        if (prepared.indexOf(engine::kHeaderBlockMarker, at + 1) >= 0 || at == 0 ||
+            (prepared[at - 1] != '>' && prepared[at - 1] != '\n'))
             qFatal("misplaced header-block mark");
         prepared.remove(at, qsizetype(qstrlen(engine::kHeaderBlockMarker)));
     }
@@ -58,83 +61,102 @@ void PreparationTest::preparedText_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("block after body tag, addresses in square brackets")
-        << kHead + "\r\n<html><body>Text</body></html>"
-        << kHead + "\r\n<html><body>" + kBlock + "Text</body></html>";
+        << kHtmlHead + "\r\n<html><body>Text</body></html>"
+        << kHtmlHead + "\r\n<html><body>" + kBlock + "Text</body></html>";
     QTest::newRow("capital body tag with attributes")
-        << kHead + "\r\n<HTML><BODY bgcolor=\"#ffffff\" class=x>Text"
-        << kHead + "\r\n<HTML><BODY bgcolor=\"#ffffff\" class=x>" + kBlock + "Text";
+        << kHtmlHead + "\r\n<HTML><BODY bgcolor=\"#ffffff\" class=x>Text"
+        << kHtmlHead + "\r\n<HTML><BODY bgcolor=\"#ffffff\" class=x>" + kBlock + "Text";
     QTest::newRow("plain text message unchanged") << kHead + "\r\nJust text.\r\n"
                                                   << kHead + "\r\nJust text.\r\n";
+    // Only HTML the engine shows as HTML takes the block; in text it would show as markup.
+    QTest::newRow("plain text that mentions a body tag unchanged")
+        << kHead + "\r\nPut <body> after <head>.\r\n" << kHead + "\r\nPut <body> after <head>.\r\n";
+    QTest::newRow("HTML without a declared type unchanged") << kHead + "\r\n<html><body>Text</body></html>"
+                                                           << kHead + "\r\n<html><body>Text</body></html>";
+    QTest::newRow("body tag only in the plain alternative unchanged")
+        << kHead + "Content-Type: multipart/alternative; boundary=b\r\n\r\n--b\r\n\r\n<body>\r\n--b--\r\n"
+        << kHead + "Content-Type: multipart/alternative; boundary=b\r\n\r\n--b\r\n\r\n<body>\r\n--b--\r\n";
+    QTest::newRow("block in the HTML alternative")
+        << kHead + "Content-Type: multipart/alternative; boundary=b\r\n\r\n--b\r\n\r\n<body>\r\n"
+                   "--b\r\nContent-Type: text/html\r\n\r\n<body>\r\n--b--\r\n"
+        << kHead + "Content-Type: multipart/alternative; boundary=b\r\n\r\n--b\r\n\r\n<body>\r\n"
+                   "--b\r\nContent-Type: text/html\r\n\r\n<body>" + kBlock + "\r\n--b--\r\n";
     QTest::newRow("body tag never closed unchanged") << kHead + "\r\n<body class=x"
                                                      << kHead + "\r\n<body class=x";
     QTest::newRow("To from a body line when the header has none")
-        << QByteArray("From: a@x\r\nSubject: S\r\nDate: D\r\n\r\n<body>\r\nTo: late@x\r\n")
-        << QByteArray("From: a@x\r\nSubject: S\r\nDate: D\r\n\r\n<body>"
+        << QByteArray("From: a@x\r\nSubject: S\r\nDate: D\r\nContent-Type: text/html\r\n\r\n<body>\r\nTo: late@x\r\n")
+        << QByteArray("From: a@x\r\nSubject: S\r\nDate: D\r\nContent-Type: text/html\r\n\r\n<body>"
                       "From: a@x<br>To: late@x<br>Subject: S<br>Date: D<br><br>\r\nTo: late@x\r\n");
     QTest::newRow("Reply-To and Delivered-To are not To")
-        << QByteArray("Reply-To: r@x\r\nDelivered-To: d@x\r\nFrom: f@x\r\n\r\n<body>")
-        << QByteArray("Reply-To: r@x\r\nDelivered-To: d@x\r\nFrom: f@x\r\n\r\n<body>"
+        << QByteArray("Reply-To: r@x\r\nDelivered-To: d@x\r\nFrom: f@x\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Reply-To: r@x\r\nDelivered-To: d@x\r\nFrom: f@x\r\nContent-Type: text/html\r\n\r\n<body>"
                       "From: f@x<br><br><br><br><br>");
     QTest::newRow("field names are exact: case and one space")
-        << QByteArray("subject: no\r\nSubject:no\r\nFROM: no\r\n\r\n<body>")
-        << QByteArray("subject: no\r\nSubject:no\r\nFROM: no\r\n\r\n<body><br><br><br><br><br>");
+        << QByteArray("subject: no\r\nSubject:no\r\nFROM: no\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("subject: no\r\nSubject:no\r\nFROM: no\r\nContent-Type: text/html\r\n\r\n<body><br><br><br><br><br>");
     QTest::newRow("later match replaces earlier")
-        << QByteArray("Subject: one\r\nSubject: two\r\n\r\n<body>")
-        << QByteArray("Subject: one\r\nSubject: two\r\n\r\n<body><br><br>Subject: two<br><br><br>");
+        << QByteArray("Subject: one\r\nSubject: two\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: one\r\nSubject: two\r\nContent-Type: text/html\r\n\r\n<body><br><br>Subject: two<br><br><br>");
     QTest::newRow("LF-only lines are lines")
-        << QByteArray("From: a@x\nTo: b@y\nSubject: S\nDate: D\n\n<body>T")
-        << QByteArray("From: a@x\nTo: b@y\nSubject: S\nDate: D\n\n<body>"
+        << QByteArray("From: a@x\nTo: b@y\nSubject: S\nDate: D\nContent-Type: text/html\n\n<body>T")
+        << QByteArray("From: a@x\nTo: b@y\nSubject: S\nDate: D\nContent-Type: text/html\n\n<body>"
                       "From: a@x<br>To: b@y<br>Subject: S<br>Date: D<br><br>T");
     QTest::newRow("folded fields are joined")
-        << QByteArray("Subject: a long\r\n\tsubject\r\nTo: a@x,\r\n b@y\r\n\r\n<body>")
-        << QByteArray("Subject: a long\r\n\tsubject\r\nTo: a@x,\r\n b@y\r\n\r\n<body>"
+        << QByteArray("Subject: a long\r\n\tsubject\r\nTo: a@x,\r\n b@y\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: a long\r\n\tsubject\r\nTo: a@x,\r\n b@y\r\nContent-Type: text/html\r\n\r\n<body>"
                       "<br>To: a@x, b@y<br>Subject: a long subject<br><br><br>");
     QTest::newRow("encoded words are decoded and written as references")
-        << QByteArray("Subject: =?UTF-8?B?w6l0w6k=?= =?ISO-8859-1?Q?caf=E9?=\r\n\r\n<body>")
-        << QByteArray("Subject: =?UTF-8?B?w6l0w6k=?= =?ISO-8859-1?Q?caf=E9?=\r\n\r\n<body>"
+        << QByteArray("Subject: =?UTF-8?B?w6l0w6k=?= =?ISO-8859-1?Q?caf=E9?=\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: =?UTF-8?B?w6l0w6k=?= =?ISO-8859-1?Q?caf=E9?=\r\nContent-Type: text/html\r\n\r\n<body>"
                       "<br><br>Subject: &#233;t&#233;caf&#233;<br><br><br>");
     // Adjacent base64 words of one charset, the first one padded: every word's
     // text is kept (a character may even be split between the two words).
     QTest::newRow("padded base64 word followed by another")
-        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?= =?utf-8?B?IFdvcmxkIQ==?=\r\n\r\n<body>")
-        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?= =?utf-8?B?IFdvcmxkIQ==?=\r\n\r\n<body>"
+        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?= =?utf-8?B?IFdvcmxkIQ==?=\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?= =?utf-8?B?IFdvcmxkIQ==?=\r\nContent-Type: text/html\r\n\r\n<body>"
                       "<br><br>Subject: Hello World!<br><br><br>");
     QTest::newRow("character split between padded base64 words")
-        << QByteArray("From: =?utf-8?B?0J/RgNA=?=\r\n =?utf-8?B?uNCy0LXRgg==?= <p@x>\r\n\r\n<body>")
-        << QByteArray("From: =?utf-8?B?0J/RgNA=?=\r\n =?utf-8?B?uNCy0LXRgg==?= <p@x>\r\n\r\n<body>"
+        << QByteArray("From: =?utf-8?B?0J/RgNA=?=\r\n =?utf-8?B?uNCy0LXRgg==?= <p@x>\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("From: =?utf-8?B?0J/RgNA=?=\r\n =?utf-8?B?uNCy0LXRgg==?= <p@x>\r\nContent-Type: text/html\r\n\r\n<body>"
                       "From: &#1055;&#1088;&#1080;&#1074;&#1077;&#1090; [p@x]<br><br><br><br><br>");
     QTest::newRow("padded base64 word followed by a Q word")
-        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?=\r\n =?utf-8?Q?_World?=\r\n\r\n<body>")
-        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?=\r\n =?utf-8?Q?_World?=\r\n\r\n<body>"
+        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?=\r\n =?utf-8?Q?_World?=\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: =?utf-8?B?SGVsbG8=?=\r\n =?utf-8?Q?_World?=\r\nContent-Type: text/html\r\n\r\n<body>"
                       "<br><br>Subject: Hello World<br><br><br>");
     QTest::newRow("raw UTF-8 header bytes")
-        << QByteArray("Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\r\n\r\n<body>")
-        << QByteArray("Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\r\n\r\n<body>"
+        << QByteArray("Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: caf\xC3\xA9 \xF0\x9F\x98\x80\r\nContent-Type: text/html\r\n\r\n<body>"
                       "<br><br>Subject: caf&#233; &#128512;<br><br><br>");
     QTest::newRow("raw windows-1252 header bytes")
-        << QByteArray("Subject: caf\xE9 \x80\r\n\r\n<body>")
-        << QByteArray("Subject: caf\xE9 \x80\r\n\r\n<body><br><br>Subject: caf&#233; &#8364;<br><br><br>");
+        << QByteArray("Subject: caf\xE9 \x80\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: caf\xE9 \x80\r\nContent-Type: text/html\r\n\r\n<body><br><br>Subject: caf&#233; &#8364;<br><br><br>");
     QTest::newRow("markup in subject shows literally")
-        << QByteArray("Subject: <b>x</b><br>From: someone else\r\nFrom: real@x\r\n\r\n<body>")
-        << QByteArray("Subject: <b>x</b><br>From: someone else\r\nFrom: real@x\r\n\r\n<body>"
+        << QByteArray("Subject: <b>x</b><br>From: someone else\r\nFrom: real@x\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: <b>x</b><br>From: someone else\r\nFrom: real@x\r\nContent-Type: text/html\r\n\r\n<body>"
                       "From: real@x<br><br>Subject: &lt;b&gt;x&lt;/b&gt;&lt;br&gt;From: someone "
                       "else<br><br><br>");
     QTest::newRow("ampersand and equals sign")
-        << QByteArray("From: AT&T <a@b>\r\nSubject: 1+1=2 &amp;\r\n\r\n<body>")
-        << QByteArray("From: AT&T <a@b>\r\nSubject: 1+1=2 &amp;\r\n\r\n<body>"
+        << QByteArray("From: AT&T <a@b>\r\nSubject: 1+1=2 &amp;\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("From: AT&T <a@b>\r\nSubject: 1+1=2 &amp;\r\nContent-Type: text/html\r\n\r\n<body>"
                       "From: AT&amp;T [a@b]<br><br>Subject: 1+1&#61;2 &amp;amp;<br><br><br>");
     QTest::newRow("body tag in the header is not the body")
-        << QByteArray("Subject: <body>\r\n\r\n<p>x</p><body>y")
-        << QByteArray("Subject: <body>\r\n\r\n<p>x</p><body><br><br>Subject: &lt;body&gt;<br><br><br>y");
+        << QByteArray("Subject: <body>\r\nContent-Type: text/html\r\n\r\n<p>x</p><body>y")
+        << QByteArray("Subject: <body>\r\nContent-Type: text/html\r\n\r\n<br><br>Subject: &lt;body&gt;<br><br><br><p>x</p><body>y");
+    // Text a browser shows before the body tag: the block goes above it.
+    QTest::newRow("head, title, style and comments show nothing")
+        << kHtmlHead + "\r\n<!-- x --><HTML><Head><TITLE>T</title><style>p{}</style></head>\r\n<body>y"
+        << kHtmlHead + "\r\n<!-- x --><HTML><Head><TITLE>T</title><style>p{}</style></head>\r\n<body>" + kBlock + "y";
+    QTest::newRow("text before the body tag")
+        << kHtmlHead + "\r\nhello\r\n<body>y" << kHtmlHead + "\r\n" + kBlock + "hello\r\n<body>y";
     QTest::newRow("file without a header")
-        << QByteArray("<html><body>hello\r\n\r\n</body>")
-        << QByteArray("<html><body><br><br><br><br><br>hello\r\n\r\n</body>");
+        << QByteArray("<html><body>hello\r\nContent-Type: text/html\r\n\r\n</body>")
+        << QByteArray("<html><body><br><br><br><br><br>hello\r\nContent-Type: text/html\r\n\r\n</body>");
     QTest::newRow("first line is scanned like every other")
-        << QByteArray("Date: first\r\n\r\n<body>") << QByteArray("Date: first\r\n\r\n<body><br><br><br>Date: first<br><br>");
+        << QByteArray("Date: first\r\nContent-Type: text/html\r\n\r\n<body>") << QByteArray("Date: first\r\nContent-Type: text/html\r\n\r\n<body><br><br><br>Date: first<br><br>");
     // GMime itself turns an encoded NUL into "?".
     QTest::newRow("control characters become spaces")
-        << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\n\r\n<body>")
-        << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\n\r\n<body><br><br>Subject: a?b c<br><br><br>");
+        << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\nContent-Type: text/html\r\n\r\n<body>")
+        << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\nContent-Type: text/html\r\n\r\n<body><br><br>Subject: a?b c<br><br><br>");
 }
 
 void PreparationTest::preparedText()
@@ -151,12 +173,12 @@ void PreparationTest::eachMessageGetsItsOwnValues()
     QTemporaryDir dir;
     test::RecordingMessageBoxes boxes;
     GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
-    test::writeFile(dir.filePath("a.mht"), kHead + "\r\n<body>");
-    test::writeFile(dir.filePath("b.mht"), "From: other@x\r\n\r\n<body>");
+    test::writeFile(dir.filePath("a.mht"), kHtmlHead + "\r\n<body>");
+    test::writeFile(dir.filePath("b.mht"), "From: other@x\r\nContent-Type: text/html\r\n\r\n<body>");
     PrepareMessage(dir.filePath("a.mht"), run);
     PrepareMessage(dir.filePath("b.mht"), run);
     QCOMPARE(withoutMarker(test::readFile(dir.filePath("b.mht"))),
-             QByteArray("From: other@x\r\n\r\n<body>From: other@x<br><br><br><br><br>"));
+             QByteArray("From: other@x\r\nContent-Type: text/html\r\n\r\n<body>From: other@x<br><br><br><br><br>"));
 }
 
 void PreparationTest::specialFiles()
@@ -200,10 +222,10 @@ void PreparationTest::largeMessageKeepsEveryByte()
     QByteArray body;
     for (int i = 0; i < 200000; ++i)
         body += "line of text " + QByteArray::number(i) + (i % 3 ? "\r\n" : "\n");
-    const QByteArray input = "Subject: big\r\n\r\n<body>" + body;
+    const QByteArray input = "Subject: big\r\nContent-Type: text/html\r\n\r\n<body>" + body;
     test::RecordingMessageBoxes boxes;
     QCOMPARE(prepare(input, boxes),
-             QByteArray("Subject: big\r\n\r\n<body><br><br>Subject: big<br><br><br>") + body);
+             QByteArray("Subject: big\r\nContent-Type: text/html\r\n\r\n<body><br><br>Subject: big<br><br><br>") + body);
 }
 
 QTEST_GUILESS_MAIN(PreparationTest)

@@ -9,6 +9,7 @@
 
 #include "engine/reader/CharsetDecoding.h"
 #include "engine/reader/GMimeSupport.h"
+#include "engine/reader/MessageRepair.h"
 #include "support/Failure.h"
 
 #include <QDirIterator>
@@ -113,6 +114,8 @@ struct Coverage {
         char* decoded = g_mime_text_part_get_text(GMIME_TEXT_PART(object));
         QString text = QString::fromUtf8(decoded ? decoded : "");
         g_free(decoded);
+        if (looksBinary(text))
+            return true; // no reader is owed words of binary data under a text label
         if (type == u"text/html")
             text = htmlToRoughText(text);
         if (coveredWords(wordsOf(text), nullptr))
@@ -189,7 +192,9 @@ void ReaderCorpus::everyMessageOpensAndKeepsItsWords()
         QStringList sortedWords(documentWords.begin(), documentWords.end());
         sortedWords.sort();
 
-        const QByteArray bytes = readFile(path);
+        // What a reader is owed comes from the message as mail readers lay it out.
+        const MessageRepair repair(readFile(path));
+        const QByteArray& bytes = repair.bytes();
         GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
         GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
         GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), parserOptions()));

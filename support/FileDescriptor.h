@@ -1,0 +1,47 @@
+#pragma once
+// One open file descriptor, closed exactly once by its owner. Opening adds
+// O_CLOEXEC (a program started later never inherits it) and retries when a
+// signal interrupts the call.
+
+#include <QByteArray>
+
+#include <sys/types.h>
+#include <utility>
+
+namespace qm {
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~FileDescriptor() { close(); }
+
+    // Opens `path` (a native path); invalid with errno set when it fails.
+    static FileDescriptor open(const QByteArray& path, int flags, mode_t mode = 0);
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Gives the descriptor up to a new owner.
+    int release() { return std::exchange(fd_, -1); }
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// Reads from fd until its end into `out` (appending); retries interrupted reads.
+// False with errno set on a read error.
+bool ReadAllBytes(int fd, QByteArray& out);
+
+} // namespace qm
