@@ -77,11 +77,10 @@ bool showsTextBefore(const QByteArray& text, qsizetype from, qsizetype to)
 
 } // namespace
 
-QByteArray InsertHeaderBlock(const QByteArray& text, const HeaderValues& values, GuardedSteps& run)
+PreparedText PlaceHeaderBlock(const QByteArray& text, const HeaderValues& values, GuardedSteps& run)
 {
     qsizetype pos = -1;
     qsizetype close = -1;
-    QByteArray prepared;
     engine::MessageOutline outline;
     // Only a body tag of the HTML the engine will show as HTML takes the block:
     // a plain-text message that mentions "<body>", a Subject such as "<body>" or
@@ -92,21 +91,36 @@ QByteArray InsertHeaderBlock(const QByteArray& text, const HeaderValues& values,
         pos = findBodyTag(text, outline.htmlBegin, outline.htmlEnd);
     });
     if (run.test(182, [&] { return pos < 0; }))
-        return text;
+        return {text, -1, {}};
     run.step(184, [&] { close = text.indexOf('>', pos); });
     if (run.test(186, [&] { return close < 0 || close >= outline.htmlEnd; }))
-        return text;
+        return {text, -1, {}};
+    PreparedText prepared; // stays empty when the block cannot be made
     run.step(188, [&] {
-        const QByteArray block = HeaderBlockHtml(values, outline.declaredCharset);
+        prepared.block = HeaderBlockHtml(values, outline.declaredCharset);
         // Text a browser shows before the body tag would come before the block:
         // the block then goes at the start of the HTML, so it stays on top.
-        const qsizetype at = showsTextBefore(text, outline.htmlBegin, pos) ? outline.htmlBegin : close + 1;
-        prepared.reserve(text.size() + block.size());
-        prepared.append(text.constData(), at);
-        prepared.append(block);
-        prepared.append(text.constData() + at, text.size() - at);
+        prepared.at = showsTextBefore(text, outline.htmlBegin, pos) ? outline.htmlBegin : close + 1;
+        prepared.text = text;
     });
     return prepared;
+}
+
+QByteArray PreparedText::joined() const
+{
+    if (at < 0)
+        return text;
+    QByteArray out;
+    out.reserve(text.size() + block.size());
+    out.append(text.constData(), at);
+    out.append(block);
+    out.append(text.constData() + at, text.size() - at);
+    return out;
+}
+
+QByteArray InsertHeaderBlock(const QByteArray& text, const HeaderValues& values, GuardedSteps& run)
+{
+    return PlaceHeaderBlock(text, values, run).joined();
 }
 
 void PrepareMessage(const QString& temporaryPath, GuardedSteps& run)
@@ -114,9 +128,18 @@ void PrepareMessage(const QString& temporaryPath, GuardedSteps& run)
     QByteArray text;
     run.step(144, [&] { text = ReadFileToString(temporaryPath, run.boxes()); });
     const HeaderValues values = ScanHeaderLines(text, run);
-    const QByteArray prepared = InsertHeaderBlock(text, values, run);
-    text = QByteArray(); // one copy of a large message in memory at a time
-    run.step(190, [&] { WriteStringToFile(prepared, temporaryPath); });
+    const PreparedText prepared = PlaceHeaderBlock(text, values, run);
+    text = QByteArray(); // one copy of a large message in memory at a time: the
+                         // block is written between the two halves of the text
+    run.step(190, [&] {
+        if (prepared.at < 0) {
+            WriteStringToFile(prepared.text, temporaryPath);
+            return;
+        }
+        const QByteArrayView whole(prepared.text);
+        WriteStringToFile({whole.first(prepared.at), QByteArrayView(prepared.block), whole.sliced(prepared.at)},
+                          temporaryPath);
+    });
 }
 
 } // namespace qm

@@ -27,8 +27,20 @@ struct HeaderValues {
 // Steps 146 to 178: scan the lines of the message for the four fields.
 HeaderValues ScanHeaderLines(const QByteArray& text, GuardedSteps& run);
 
-// Steps 180 to 188: the text with the header block after the body start tag, or
-// the text unchanged when there is no body start tag.
+// The text and where the header block goes into it (at < 0: nowhere).
+struct PreparedText {
+    QByteArray text;
+    qsizetype at = -1;
+    QByteArray block;
+    QByteArray joined() const;
+};
+
+// Steps 180 to 188: where the header block goes (after the body start tag of
+// the HTML the engine shows); the text unchanged when there is no such tag, and
+// empty when making the block failed.
+PreparedText PlaceHeaderBlock(const QByteArray& text, const HeaderValues& values, GuardedSteps& run);
+
+// The same, joined into one text.
 QByteArray InsertHeaderBlock(const QByteArray& text, const HeaderValues& values, GuardedSteps& run);
 
 // Steps 144 to 190 on the temporary file: read, scan, insert, write back.

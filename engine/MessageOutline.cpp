@@ -14,7 +14,7 @@ MessageOutline OutlineMessage(const QByteArray& bytes)
     ensureGMime();
     MessageOutline outline;
     const MessageRepair repair(bytes);
-    GRef<GMimeMessage> message = parseMessage(repair.bytes());
+    const ParsedMessage message = parseMessage(repair.bytes());
     if (!message) {
         if (!repair.text().isEmpty() && looksLikeHtml(repair.text())) {
             outline.htmlBegin = repair.toGiven(0);

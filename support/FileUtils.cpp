@@ -126,6 +126,11 @@ void CopyFileChecked(const QString& source, const QString& target)
 
 void WriteStringToFile(const QByteArray& bytes, const QString& path)
 {
+    WriteStringToFile({QByteArrayView(bytes)}, path);
+}
+
+void WriteStringToFile(std::initializer_list<QByteArrayView> pieces, const QString& path)
+{
     if (path.isEmpty())
         raise(err::FileNotFound);
     // Written over the old content and then cut to length, rather than emptied
@@ -134,7 +139,13 @@ void WriteStringToFile(const QByteArray& bytes, const QString& path)
     const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         raiseErrno(errno, path);
-    if (!WriteAllBytes(fd, bytes.constData(), bytes.size()) || ::ftruncate(fd, off_t(bytes.size())) != 0) {
+    qint64 size = 0;
+    bool written = true;
+    for (const QByteArrayView piece : pieces) {
+        written = written && WriteAllBytes(fd, piece.data(), piece.size());
+        size += piece.size();
+    }
+    if (!written || ::ftruncate(fd, off_t(size)) != 0) {
         const int e = errno;
         ::close(fd);
         raiseErrno(e, path);

@@ -3,7 +3,10 @@
 // absorbs its failures, or raises them to the caller, as noted per routine.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <initializer_list>
 #include <QStringList>
 
 namespace qm {
@@ -32,6 +35,8 @@ void CopyFileChecked(const QString& source, const QString& target);
 // Never writes through a symbolic link. Raises a failure when the file cannot be
 // written.
 void WriteStringToFile(const QByteArray& bytes, const QString& path);
+// The same with the pieces written one after the other.
+void WriteStringToFile(std::initializer_list<QByteArrayView> pieces, const QString& path);
 
 // Writes all bytes to an open descriptor, going on after interruptions. False,
 // with errno set, when a write fails.

@@ -43,15 +43,23 @@ void DocumentBuilder::startPiece()
 
 void DocumentBuilder::appendHtml(const QString& html)
 {
-    const QString bounded = boundHtmlNesting(html);
+    NestingReport report;
+    const QString bounded = boundHtmlNesting(html, {}, &report);
     if (!started_) {
         document_.setHtml(bounded);
         started_ = true;
         cursor_ = QTextCursor(&document_);
-        return;
+    } else {
+        startPiece();
+        cursor_.insertHtml(bounded);
     }
-    startPiece();
-    cursor_.insertHtml(bounded);
+    // Text is never dropped; where formatting was, the document says so.
+    if (report.tagsDropped)
+        appendText(QStringLiteral("[The rest of this message is shown without its formatting: it has more HTML "
+                                  "tags than a document can hold.]"));
+    else if (report.levelsFlattened)
+        appendText(QStringLiteral("[Part of this message's layout is shown flattened: it nests more deeply than a "
+                                  "document can.]"));
 }
 
 void DocumentBuilder::appendText(const QString& text)

@@ -25,7 +25,7 @@ public:
     GRef(GRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     GRef& operator=(GRef&& other) noexcept
     {
-        std::swap(object_, other.object_);
+        GRef dropped(std::exchange(object_, std::exchange(other.object_, nullptr)));
         return *this;
     }
     ~GRef()

@@ -96,8 +96,10 @@ struct Open {
 
 } // namespace
 
-QString boundHtmlNesting(const QString& html, const NestingLimits& limits)
+QString boundHtmlNesting(const QString& html, const NestingLimits& limits, NestingReport* report)
 {
+    NestingReport unused;
+    NestingReport& what = report ? *report : unused;
     QString out;
     out.reserve(html.size() + html.size() / 64);
 
@@ -197,6 +199,7 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits)
         i = end;
 
         if (++tagCount > limits.tags) {
+            what.tagsDropped = true;
             if (isRawTextTag(name) && !isEnd) { // its content is no text to show
                 const qsizetype close = html.indexOf(QStringLiteral("</") + name, end, Qt::CaseInsensitive);
                 i = close < 0 ? n : tagEnd(html, close);
@@ -280,6 +283,7 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits)
         } else if (isTablePart(name)) {
             keep = !innerTableDropped(); // cells and rows follow their table
         }
+        what.levelsFlattened = what.levelsFlattened || !keep;
         stack.push_back({name, keep});
         ++openCount[name];
         if (keep) {

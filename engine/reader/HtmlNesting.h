@@ -20,6 +20,12 @@ struct NestingLimits {
     qsizetype tags = 200000;
 };
 
-QString boundHtmlNesting(const QString& html, const NestingLimits& limits = {});
+// What the bounds took away, so the document can say so.
+struct NestingReport {
+    bool levelsFlattened = false; // containers or tables past their limits
+    bool tagsDropped = false;     // tags past the budget
+};
+
+QString boundHtmlNesting(const QString& html, const NestingLimits& limits = {}, NestingReport* report = nullptr);
 
 } // namespace qm::engine::reader

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace qm::engine::reader {
 
 namespace {
@@ -34,25 +36,43 @@ bool hasKnownField(GMimeObject* object, bool contentFields)
 
 } // namespace
 
-GRef<GMimeMessage> parseMessage(const QByteArray& bytes, GMimeStream* source)
+ParsedMessage::ParsedMessage(ParsedMessage&& other) noexcept
+    : message_(std::move(other.message_)), stream_(std::move(other.stream_)),
+      borrowed_(std::exchange(other.borrowed_, nullptr))
 {
+}
+
+ParsedMessage::~ParsedMessage()
+{
+    message_ = GRef<GMimeMessage>(); // the parts go first, then the stream they read
+    stream_ = GRef<GMimeStream>();
+    if (borrowed_)
+        g_byte_array_free(borrowed_, FALSE); // the array only, not the bytes
+}
+
+ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source)
+{
+    ParsedMessage parsed;
     if (!beginsLikeMessage(bytes))
-        return {};
-    GRef<GMimeStream> copy;
-    if (!source) {
-        copy = GRef<GMimeStream>(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
-        source = copy.get();
+        return parsed;
+    if (source) {
+        parsed.stream_ = GRef<GMimeStream>(GMIME_STREAM(g_object_ref(source)));
+    } else {
+        // The stream only reads the array, so it may wrap the bytes in place.
+        parsed.borrowed_ =
+            g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.constData())), gsize(bytes.size()));
+        parsed.stream_ = GRef<GMimeStream>(g_mime_stream_mem_new());
+        g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(parsed.stream_.get()), parsed.borrowed_);
     }
-    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(source));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(parsed.stream_.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
-    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), parserOptions()));
-    if (!message)
-        return {};
-    GMimeObject* top = g_mime_message_get_mime_part(message.get());
-    if (hasKnownField(GMIME_OBJECT(message.get()), false) || (top && hasKnownField(top, true)))
-        return message;
-    return {};
+    parsed.message_ = GRef<GMimeMessage>(g_mime_parser_construct_message(parser.get(), parserOptions()));
+    GMimeMessage* message = parsed.message_.get();
+    GMimeObject* top = message ? g_mime_message_get_mime_part(message) : nullptr;
+    if (message && !hasKnownField(GMIME_OBJECT(message), false) && !(top && hasKnownField(top, true)))
+        parsed.message_ = GRef<GMimeMessage>();
+    return parsed;
 }
 
 bool looksLikeHtml(const QByteArray& bytes)

@@ -8,12 +8,34 @@
 
 namespace qm::engine::reader {
 
-// The message in `bytes` (already mended by MessageRepair), or null when they do
+// A parsed message and the stream its parts read from. Without a source stream
+// of its own the parts read `bytes` where they are (no copy): the bytes must
+// outlive the ParsedMessage.
+class ParsedMessage {
+public:
+    ParsedMessage() = default;
+    ParsedMessage(const ParsedMessage&) = delete;
+    ParsedMessage& operator=(const ParsedMessage&) = delete;
+    ParsedMessage(ParsedMessage&& other) noexcept;
+    ParsedMessage& operator=(ParsedMessage&& other) = delete;
+    ~ParsedMessage();
+
+    GMimeMessage* get() const { return message_.get(); }
+    explicit operator bool() const { return bool(message_); }
+
+private:
+    friend ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source);
+    GRef<GMimeMessage> message_;
+    GRef<GMimeStream> stream_;
+    GByteArray* borrowed_ = nullptr; // wraps the caller's bytes; never frees them
+};
+
+// The message in `bytes` (already mended by MessageRepair); empty when they do
 // not hold a plausible message: one with a known header field, an X- field, or a
-// Content-* field of its own. The parser keeps the bytes' stream, so the parts'
-// content streams give their place in `bytes`.
-// `source`, when given, is a stream of the same bytes to parse instead.
-GRef<GMimeMessage> parseMessage(const QByteArray& bytes, GMimeStream* source = nullptr);
+// Content-* field of its own. The parser keeps the stream, so the parts' content
+// streams give their place in `bytes`. `source`, when given, is a stream of the
+// same bytes to parse instead.
+ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source = nullptr);
 
 // Whether text that is not a message reads as an HTML page.
 bool looksLikeHtml(const QByteArray& bytes);

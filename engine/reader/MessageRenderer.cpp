@@ -33,6 +33,7 @@ struct Piece {
 };
 
 struct Collected {
+    bool tooDeep = false; // parts past MaxPartDepth were left out
     std::vector<Piece> pieces;
     std::vector<GMimePart*> attachments; // candidates, in message order
     QSet<GMimePart*> declaredAttachments;
@@ -167,6 +168,8 @@ void collectLeafPiece(GMimePart* part, Collected& out)
 
 void collect(GMimeObject* object, Collected& out, int depth)
 {
+    if (object && depth > MaxPartDepth)
+        out.tooDeep = true;
     if (!object || depth > MaxPartDepth)
         return;
     if (GMIME_IS_MESSAGE_PART(object)) {
@@ -251,10 +254,11 @@ void collect(GMimeObject* object, Collected& out, int depth)
         collect(g_mime_multipart_get_part(multipart, i), out, depth + 1);
 }
 
-QString partText(GMimePart* part, MessageResources& resources)
+// The text of a part, decoded afresh: shown once, so not kept with the resources.
+QString partText(GMimePart* part)
 {
     GMimeObject* object = GMIME_OBJECT(part);
-    QString text = decodeText(resources.bytes(part), contentTypeParameter(object, "charset"), false);
+    QString text = decodeText(decodedContent(part), contentTypeParameter(object, "charset"), false);
     if (contentTypeParameter(object, "format").trimmed().toLower() == "flowed")
         text = joinFlowed(text, contentTypeParameter(object, "delsp").trimmed().toLower() == "yes");
     else
@@ -310,13 +314,15 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
     Collected collected;
     if (depth <= MaxMessageDepth)
         collect(g_mime_message_get_mime_part(message), collected, 0);
+    else
+        collected.tooDeep = true;
 
     bool blockShown = false;
     for (Piece& piece : collected.pieces) {
         if (piece.kind != PieceKind::Html)
             continue;
         GMimeObject* object = GMIME_OBJECT(piece.part);
-        piece.html = decodeText(resources.bytes(piece.part), contentTypeParameter(object, "charset"), true);
+        piece.html = decodeText(decodedContent(piece.part), contentTypeParameter(object, "charset"), true);
         blockShown = blockShown || showsHeaderBlock(piece);
     }
     // HTML with a body tag already shows the header block; other bodies get it here.
@@ -332,14 +338,14 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
             builder.appendHtml(piece.html);
             resources.markUsed(GMIME_OBJECT(piece.part));
             if (piece.plainAlternative && !builder.hasVisibleTextAfter(before))
-                builder.appendText(partText(piece.plainAlternative, resources));
+                builder.appendText(partText(piece.plainAlternative));
             break;
         }
         case PieceKind::LooseText:
             builder.appendText(piece.html);
             break;
         case PieceKind::Text:
-            builder.appendText(partText(piece.part, resources));
+            builder.appendText(partText(piece.part));
             resources.markUsed(GMIME_OBJECT(piece.part));
             break;
         case PieceKind::Image:
@@ -365,6 +371,9 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
             builder.appendLine(QString());
         builder.appendLine(QStringLiteral("Attachments: ") + listed.join(QStringLiteral(", ")));
     }
+
+    if (collected.tooDeep)
+        builder.appendLine(QStringLiteral("[Parts nested more deeply than a document can show are left out.]"));
 
     for (GMimeMessage* attached : collected.messages) {
         builder.appendLine(QString());

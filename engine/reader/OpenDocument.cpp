@@ -84,9 +84,10 @@ EngineDocument openBytes(QByteArray given, const QDateTime& fallbackCreated, Fil
     DocumentBuilder builder(*document);
 
     bool rendered = false;
-    GRef<GMimeMessage> message = parseMessage(repair->bytes(), source.get());
+    ParsedMessage message = parseMessage(repair->bytes(), source.get());
     if (message && source)
         repair.reset(); // the parts read from the file from here on
+    source = GRef<GMimeStream>(); // the message holds it as long as it needs it
     if (message) {
         MessageResources resources;
         resources.indexParts(g_mime_message_get_mime_part(message.get()));

@@ -224,6 +224,12 @@ void ReaderHostile::pathological()
     const auto doc = open(crlf("From: a@example.org\nContent-Type: text/html\n\n") + "<html><body>" + html
                           + "</body></html>");
     QVERIFY(plain(doc).contains(word));
+    // What the bounds took away is said in one line at the end of the HTML.
+    const QString last = lines(doc).last();
+    QVERIFY2(last.startsWith(u"[Part of this message's layout is shown flattened"_qs)
+                 || last.startsWith(u"[The rest of this message is shown without its formatting"_qs)
+                 || QTest::currentDataTag() == QByteArrayView("end tags only"),
+             qPrintable(last));
     doc.text->documentLayout()->documentSize();
 }
 

@@ -15,6 +15,7 @@ private slots:
     void showsTheText();
     void headerCharsetFollowsTheBody_data();
     void headerCharsetFollowsTheBody();
+    void partsTooDeepAreNamed();
 };
 
 void ReaderReadable::showsTheText_data()
@@ -144,6 +145,19 @@ void ReaderReadable::headerCharsetFollowsTheBody()
     const auto doc = open(bytes);
     QCOMPARE(doc.info.title, subject);
     QVERIFY2(lines(doc).contains(u"Subject: "_qs + subject), qPrintable(lines(doc).join(u'\n')));
+}
+
+void ReaderReadable::partsTooDeepAreNamed()
+{
+    QByteArray message = "From: a@example.org\nSubject: deep\nContent-Type: multipart/mixed; boundary=b0\n\n";
+    const int depth = 80;
+    for (int i = 1; i <= depth; ++i)
+        message += "--b" + QByteArray::number(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + QByteArray::number(i) + "\n\n";
+    message += "--b" + QByteArray::number(depth) + "\nContent-Type: text/plain\n\ndeep text\n";
+    const auto doc = open(crlf(message));
+    QVERIFY(!plain(doc).contains(u"deep text"_qs));
+    QVERIFY2(lines(doc).contains(u"[Parts nested more deeply than a document can show are left out.]"_qs),
+             qPrintable(plain(doc)));
 }
 
 QTEST_MAIN(ReaderReadable)

@@ -316,7 +316,7 @@ void ReaderRender::htmlImportKeepsText_data()
     QTest::newRow("text after nested block")
         << QByteArray("<div>foo<div>bar</div>ttt<div>ololo</div>baz</div>")
         << QStringList{u"foo"_qs, u"bar\u2028ttt"_qs, u"ololo\u2028baz"_qs};
-    QTest::newRow("tags past the budget") << QByteArray("<i>w</i>").repeated(250000) + "<b>tail</b> end"
+    QTest::newRow("tags past the budget") << QByteArray("<i>w</i>").repeated(100001) + QByteArray("w").repeated(149999) + "<b>tail</b> end"
                                           << QStringList{};
     QTest::newRow("script and comment") << QByteArray("<script>var x = '<div>';</script><!-- <p>no</p> -->shown")
                                         << QStringList{u"shown"_qs};
@@ -331,12 +331,16 @@ void ReaderRender::htmlImportKeepsText()
     for (QString& line : l)
         line = line.trimmed();
     l.removeAll(QString());
-    if (expected.isEmpty()) { // only the words count: every "w" and the tail
-        const QString text = plain(doc);
+    if (expected.isEmpty()) { // only the words count: every "w" and the tail, then one line saying so
+        QStringList all = lines(doc);
+        const QString notice = all.takeLast();
+        QVERIFY2(notice.startsWith(u"[The rest of this message is shown without its formatting"_qs), qPrintable(notice));
+        const QString text = all.join(u'\n');
         QCOMPARE(text.count(u'w'), 250000);
         QVERIFY(text.trimmed().endsWith(u"tail end"_qs));
         return;
     }
+    QVERIFY(!plain(doc).contains(u"[The rest"_qs) && !plain(doc).contains(u"[Part of"_qs));
     QCOMPARE(l, expected);
 }
 
