@@ -1,5 +1,6 @@
 #include "DocumentBuilder.h"
 
+#include "DocumentFonts.h"
 #include "HtmlNesting.h"
 #include "SafeTextDocument.h"
 
@@ -62,11 +63,22 @@ void DocumentBuilder::appendHtml(const QString& html)
                                   "document can.]"));
 }
 
-void DocumentBuilder::appendText(const QString& text)
+void DocumentBuilder::insertPlain(const QString& text, const QTextCharFormat& format)
 {
     startPiece();
     cursor_.setBlockFormat(QTextBlockFormat());
-    cursor_.insertText(text, QTextCharFormat());
+    cursor_.setBlockCharFormat(format);
+    cursor_.insertText(text, format);
+}
+
+void DocumentBuilder::appendText(const QString& text)
+{
+    insertPlain(text, plainTextFormat());
+}
+
+void DocumentBuilder::appendLine(const QString& line)
+{
+    insertPlain(line, QTextCharFormat());
 }
 
 void DocumentBuilder::appendImage(const QString& name, const QString& altText)

@@ -15,9 +15,11 @@ public:
     explicit DocumentBuilder(SafeTextDocument& document);
 
     void appendHtml(const QString& html);
-    // Plain text; its line breaks become paragraph breaks.
+    // A plain-text body in the fixed-width face; its line breaks become paragraph breaks.
     void appendText(const QString& text);
-    void appendLine(const QString& line) { appendText(line); }
+    // A line of the document's own (header lines, the list of attachments), in
+    // the document's font.
+    void appendLine(const QString& line);
     // An image that a resource name refers to (settled with the others later).
     void appendImage(const QString& name, const QString& altText);
 
@@ -33,6 +35,7 @@ public:
 private:
     // Moves to the end and starts a new paragraph unless the document is empty.
     void startPiece();
+    void insertPlain(const QString& text, const QTextCharFormat& format);
 
     SafeTextDocument& document_;
     QTextCursor cursor_;

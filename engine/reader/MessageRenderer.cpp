@@ -299,10 +299,19 @@ bool showsHeaderBlock(const Piece& piece)
     return piece.html.contains(QLatin1String(kHeaderBlockMarker));
 }
 
+// Addresses in From and To read as "Ann [ann@x.org]", the form of the block the
+// preparation writes, so a message shows one form whichever of the two wrote its lines.
+QString withSquareBrackets(QString addresses)
+{
+    addresses.replace(u'<', u'[');
+    addresses.replace(u'>', u']');
+    return addresses;
+}
+
 void appendHeaderLines(const MessageHeaders& headers, DocumentBuilder& builder)
 {
-    builder.appendLine(QStringLiteral("From: ") + headers.from);
-    builder.appendLine(QStringLiteral("To: ") + headers.to);
+    builder.appendLine(QStringLiteral("From: ") + withSquareBrackets(headers.from));
+    builder.appendLine(QStringLiteral("To: ") + withSquareBrackets(headers.to));
     builder.appendLine(QStringLiteral("Subject: ") + headers.subject);
     builder.appendLine(QStringLiteral("Date: ") + headers.date);
     builder.appendLine(QString());

@@ -1,6 +1,7 @@
 #include "SafeTextDocument.h"
 
 #include "CharsetDecoding.h"
+#include "DocumentFonts.h"
 #include "GMimeSupport.h"
 #include "MessageResources.h"
 
@@ -31,7 +32,10 @@ QByteArray decodeDataUrl(const QUrl& url, qsizetype maxLength)
     return payload;
 }
 
-SafeTextDocument::SafeTextDocument(QObject* parent) : QTextDocument(parent) {}
+SafeTextDocument::SafeTextDocument(QObject* parent) : QTextDocument(parent)
+{
+    setDefaultFont(documentFont());
+}
 
 QVariant SafeTextDocument::loadResource(int type, const QUrl& name)
 {

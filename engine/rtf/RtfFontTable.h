@@ -15,8 +15,9 @@ class RtfFontTable {
 public:
     explicit RtfFontTable(const QStringList& defaultFamilies);
 
-    // The number of the font for a CSS-like family list (first usable name, the
-    // next one as the alternative); 0 for the default font or an empty list.
+    // The number of the font for a CSS-like family list: the first family a word
+    // processor will have (generic and system names stand for common faces), the
+    // next usable one as its alternative; 0 for the default font or an empty list.
     int indexOf(const QStringList& families);
 
     // {\fonttbl ...}

@@ -144,6 +144,108 @@ public:
         return found;
     }
 
+    struct Font {
+        QByteArray family;   // \fswiss, \froman, \fmodern ...
+        QString name;
+        QString alternative; // {\*\falt ...}
+    };
+
+    // The entries of the font table by number.
+    QHash<qint64, Font> fonts() const
+    {
+        QHash<qint64, Font> table;
+        const QList<Group> tables = groups("fonttbl");
+        if (tables.isEmpty())
+            return table;
+        const Group& fonttbl = tables.first();
+        const int entryDepth = m_tokens[fonttbl.open].depth + 1;
+        for (const Group& g : m_groups) {
+            if (g.open <= fonttbl.open || g.close >= fonttbl.close || m_tokens[g.open].depth != entryDepth)
+                continue;
+            Font font;
+            qint64 number = -1;
+            for (qsizetype i = g.open + 1; i < g.close; ++i) {
+                const Token& t = m_tokens[i];
+                if (t.kind == Token::Word && t.depth == entryDepth + 1 && t.name == "f" && number < 0)
+                    number = t.parameter;
+                else if (t.kind == Token::Word && t.depth == entryDepth + 1 && t.name.size() > 1
+                         && t.name.startsWith('f') && t.name != "fcharset" && t.name != "fprq")
+                    font.family = t.name;
+            }
+            font.name = textOf(g).trimmed();
+            if (font.name.endsWith(QLatin1Char(';')))
+                font.name.chop(1);
+            for (const Group& alt : groups("falt")) {
+                if (alt.open > g.open && alt.close < g.close)
+                    font.alternative = decode(alt.open + 1, alt.close, false).trimmed();
+            }
+            if (number >= 0)
+                table.insert(number, font);
+        }
+        return table;
+    }
+
+    // The font and size (half points) of the characters where a text first
+    // shows in the body, following \plain, \f, \fs and groups; nothing when the
+    // text does not show.
+    struct TextStyle {
+        qint64 font = 0;
+        qint64 halfPoints = 24;
+        bool found = false;
+    };
+    TextStyle styleOf(const QString& needle) const
+    {
+        QList<TextStyle> stack{TextStyle{}};
+        int skipDepth = -1;
+        for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+            const Token& t = m_tokens[i];
+            if (skipDepth >= 0) {
+                if (t.kind == Token::Close && t.depth == skipDepth)
+                    skipDepth = -1;
+                continue;
+            }
+            switch (t.kind) {
+            case Token::Open:
+                if (i + 1 < m_tokens.size() && isHiddenStart(m_tokens[i + 1])) {
+                    skipDepth = t.depth;
+                    break;
+                }
+                stack.append(stack.last());
+                break;
+            case Token::Close:
+                if (stack.size() > 1)
+                    stack.removeLast();
+                break;
+            case Token::Word:
+                if (t.name == "plain")
+                    stack.last() = TextStyle{};
+                else if (t.name == "f")
+                    stack.last().font = t.parameter;
+                else if (t.name == "fs")
+                    stack.last().halfPoints = t.parameter;
+                break;
+            case Token::Text:
+                if (QString::fromLatin1(t.text).contains(needle)) {
+                    TextStyle style = stack.last();
+                    style.found = true;
+                    return style;
+                }
+                break;
+            case Token::Symbol: break;
+            }
+        }
+        return {};
+    }
+
+    // "Name size" of the characters where a text first shows, e.g. "Arial 11".
+    QString fontOf(const QString& needle) const
+    {
+        const TextStyle style = styleOf(needle);
+        if (!style.found)
+            return QStringLiteral("(not shown)");
+        return fonts().value(style.font).name + QLatin1Char(' ') + QString::number(style.halfPoints / 2.0);
+    }
+
     static QChar windows1252(int byte)
     {
         static constexpr char16_t High[32] = {
@@ -248,12 +350,18 @@ private:
         m_groups.append(g);
     }
 
-    QString decode(qsizetype from, qsizetype to, bool skipDestinations) const
+    // A group that starts with this token shows no text.
+    static bool isHiddenStart(const Token& next)
     {
         static const QSet<QByteArray> Hidden = {
             "fonttbl", "colortbl", "stylesheet", "info", "listtable", "listoverridetable",
             "pict", "pntext", "listtext", "nonesttables", "fldinst", "generator", "header",
             "footer", "nesttableprops", "falt", "themedata"};
+        return (next.kind == Token::Symbol && next.name == "*") || (next.kind == Token::Word && Hidden.contains(next.name));
+    }
+
+    QString decode(qsizetype from, qsizetype to, bool skipDestinations) const
+    {
         QString text;
         int skipDepth = -1; // depth of the group being left out
         int fallback = 0;   // characters still to skip after \uN
@@ -266,12 +374,8 @@ private:
             }
             switch (t.kind) {
             case Token::Open:
-                if (skipDestinations && i + 1 < to) {
-                    const Token& next = m_tokens[i + 1];
-                    if ((next.kind == Token::Symbol && next.name == "*")
-                        || (next.kind == Token::Word && Hidden.contains(next.name)))
-                        skipDepth = t.depth;
-                }
+                if (skipDestinations && i + 1 < to && isHiddenStart(m_tokens[i + 1]))
+                    skipDepth = t.depth;
                 break;
             case Token::Close: break;
             case Token::Word:

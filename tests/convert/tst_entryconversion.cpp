@@ -98,7 +98,7 @@ private slots:
     void headerBlockExactlyOnce_data()
     {
         QTest::addColumn<QByteArray>("message");
-        QTest::addColumn<QString>("from"); // the first line: square brackets from the preparation
+        QTest::addColumn<QString>("from"); // the first line, the same whichever wrote it
         const QByteArray head = "From: Ann <ann@example.org>\r\nTo: bo@example.org\r\nSubject: s\r\n";
         QTest::newRow("HTML with its body tag in sight")
             << head + "Content-Type: text/html\r\n\r\n<html><body><p>Body</p></body></html>\r\n"
@@ -106,21 +106,21 @@ private slots:
         QTest::newRow("body tag split by a soft line break")
             << head + "Content-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
                       "<html><bo=\r\ndy><p>Body</p></body></html>\r\n"
-            << "From: Ann <ann@example.org>";
+            << "From: Ann [ann@example.org]";
         QTest::newRow("HTML in base64")
             << head + "Content-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                    QByteArray("<html><body><p>Body</p></body></html>").toBase64() + "\r\n"
-            << "From: Ann <ann@example.org>";
+            << "From: Ann [ann@example.org]";
         QTest::newRow("plain alternative mentions a body tag")
             << head + "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
                       "--b\r\nContent-Type: text/plain\r\n\r\nWrite <body> first.\r\n"
                       "--b\r\nContent-Type: text/html\r\n\r\n<html><body><p>Body</p></body></html>\r\n--b--\r\n"
             << "From: Ann [ann@example.org]";
-        QTest::newRow("plain text") << head + "\r\nBody\r\n" << "From: Ann <ann@example.org>";
+        QTest::newRow("plain text") << head + "\r\nBody\r\n" << "From: Ann [ann@example.org]";
         QTest::newRow("plain text that mentions a body tag")
-            << head + "\r\nBody: put <body> after <head>.\r\n" << "From: Ann <ann@example.org>";
+            << head + "\r\nBody: put <body> after <head>.\r\n" << "From: Ann [ann@example.org]";
         QTest::newRow("plain text without a type that mentions a body tag")
-            << head + "Content-Type: text\r\n\r\nBody: put <body> after <head>.\r\n" << "From: Ann <ann@example.org>";
+            << head + "Content-Type: text\r\n\r\nBody: put <body> after <head>.\r\n" << "From: Ann [ann@example.org]";
     }
 
     void headerBlockExactlyOnce()

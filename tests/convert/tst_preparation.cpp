@@ -1,6 +1,7 @@
 // Preparing a message: the header scan and the block after the body start tag.
 #include "convert/MessagePreparation.h"
 #include "engine/HeaderBlockMarker.h"
+#include "engine/reader/OpenDocument.h"
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"
 #include "tests/common/RecordingMessageBoxes.h"
@@ -50,6 +51,8 @@ private slots:
     void preparedText_data();
     void preparedText();
     void eachMessageGetsItsOwnValues();
+    void blockAndEngineLinesLookAlike_data();
+    void blockAndEngineLinesLookAlike();
     void specialFiles();
     void failedWriteIsReportedAtItsStep();
     void largeMessageKeepsEveryByte();
@@ -179,6 +182,49 @@ void PreparationTest::eachMessageGetsItsOwnValues()
     PrepareMessage(dir.filePath("b.mht"), run);
     QCOMPARE(withoutMarker(test::readFile(dir.filePath("b.mht"))),
              QByteArray("From: other@x\r\nContent-Type: text/html\r\n\r\n<body>From: other@x<br><br><br><br><br>"));
+}
+
+void PreparationTest::blockAndEngineLinesLookAlike_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("names and addresses") << QByteArray("Ann <ann@x.org>") << QByteArray("Bob <bob@y.org>");
+    QTest::newRow("bare addresses") << QByteArray("<ann@x.org>") << QByteArray("bob@y.org, <cy@z.org>");
+    QTest::newRow("encoded name") << QByteArray("=?utf-8?q?Zo=C3=AB?= <zoe@x.org>") << QByteArray("b@y");
+}
+
+void PreparationTest::blockAndEngineLinesLookAlike()
+{
+    // The same message shows the same header lines whether the preparation's
+    // block (HTML it can read) or the engine (base64 HTML) wrote them.
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    const QByteArray head = "From: " + from + "\r\nTo: " + to + "\r\nSubject: Hi\r\nDate: Mon, 1 Jan 2024 "
+                            "10:00:00 +0000\r\nContent-Type: text/html; charset=utf-8\r\n";
+    const QByteArray html = "<html><body><p>Body</p></body></html>";
+    const auto firstLines = [](const QByteArray& message) {
+        // The block breaks its lines, the engine writes paragraphs: both read as lines.
+        const engine::EngineDocument document = engine::OpenDocumentFromBytes(message);
+        QString text = document.text->toRawText();
+        text.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+        return text.split(u'\n').mid(0, 4);
+    };
+    QTemporaryDir dir;
+    test::RecordingMessageBoxes boxes;
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    const auto prepared = [&](const QByteArray& message) {
+        const QString path = dir.filePath("m.mht");
+        test::writeFile(path, message);
+        PrepareMessage(path, run);
+        return test::readFile(path);
+    };
+    const QByteArray marked = prepared(head + "\r\n" + html);
+    QVERIFY(marked.contains(engine::kHeaderBlockMarker));
+    const QByteArray unmarked = prepared(head + "Content-Transfer-Encoding: base64\r\n\r\n" + html.toBase64());
+    QVERIFY(!unmarked.contains(engine::kHeaderBlockMarker));
+    const QStringList byBlock = firstLines(marked);
+    QVERIFY(byBlock.first().startsWith(u"From: "_qs));
+    QCOMPARE(firstLines(unmarked), byBlock);
 }
 
 void PreparationTest::specialFiles()

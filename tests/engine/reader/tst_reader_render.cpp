@@ -24,6 +24,8 @@ private slots:
     void plainTextBodyStartsWithHeaderLines();
     void htmlBodyKeepsStructure();
     void htmlBodyGetsNoHeaderLines();
+    void headerLinesShowAddressesInSquareBrackets_data();
+    void headerLinesShowAddressesInSquareBrackets();
     void htmlWithoutVisibleBodyTagGetsHeaderLines_data();
     void htmlWithoutVisibleBodyTagGetsHeaderLines();
     void relatedImagesBecomeResources();
@@ -56,7 +58,7 @@ void ReaderRender::plainTextBodyStartsWithHeaderLines()
                                "First line\n"
                                "\n"
                                "Third line\n"));
-    QCOMPARE(lines(doc), (QStringList{u"From: Ana Müller <ana@example.org>"_qs, u"To: bo@example.org"_qs,
+    QCOMPARE(lines(doc), (QStringList{u"From: Ana Müller [ana@example.org]"_qs, u"To: bo@example.org"_qs,
                                       u"Subject: Café plans"_qs, u"Date: Tue, 4 Jun 2024 10:15:00 +0200"_qs,
                                       QString(), u"First line"_qs, QString(), u"Third line"_qs}));
     QCOMPARE(doc.info.title, u"Café plans"_qs);
@@ -141,6 +143,45 @@ void ReaderRender::htmlBodyGetsNoHeaderLines()
     QVERIFY(plain(doc).startsWith(u"From: a@example.org"_qs));
     QCOMPARE(plain(doc).count(u"From:"_qs), 1);
     QVERIFY(plain(doc).trimmed().endsWith(u"Body"_qs));
+}
+
+void ReaderRender::headerLinesShowAddressesInSquareBrackets_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<QStringList>("expected"); // From, To, Subject lines
+    QTest::newRow("name and address")
+        << QByteArray("Ann <ann@x.org>") << QByteArray("Bob <bob@y.org>") << QByteArray("Hi")
+        << QStringList{u"From: Ann [ann@x.org]"_qs, u"To: Bob [bob@y.org]"_qs, u"Subject: Hi"_qs};
+    QTest::newRow("bare address in brackets, several recipients")
+        << QByteArray("<ann@x.org>") << QByteArray("\"Bob, B.\" <bob@y.org>, <cy@z.org>, dee@w.org")
+        << QByteArray("Hi")
+        << QStringList{u"From: [ann@x.org]"_qs, u"To: \"Bob, B.\" [bob@y.org], [cy@z.org], dee@w.org"_qs,
+                       u"Subject: Hi"_qs};
+    QTest::newRow("encoded name")
+        << QByteArray("=?utf-8?q?Zo=C3=AB?= <zoe@x.org>") << QByteArray("bob@y.org") << QByteArray("Hi")
+        << QStringList{u"From: Zoë [zoe@x.org]"_qs, u"To: bob@y.org"_qs, u"Subject: Hi"_qs};
+    QTest::newRow("the subject keeps its angle brackets")
+        << QByteArray("ann@x.org") << QByteArray("bob@y.org") << QByteArray("<b>not bold</b>")
+        << QStringList{u"From: ann@x.org"_qs, u"To: bob@y.org"_qs, u"Subject: <b>not bold</b>"_qs};
+}
+
+void ReaderRender::headerLinesShowAddressesInSquareBrackets()
+{
+    // The engine's own lines, above a plain-text body and above HTML the
+    // preparation could not mark (base64 hides its body tag), use the form of
+    // the preparation's block.
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QByteArray, subject);
+    QFETCH(QStringList, expected);
+    const QByteArray head = "From: " + from + "\nTo: " + to + "\nSubject: " + subject + "\n";
+    const auto text = open(crlf(head + "Content-Type: text/plain\n\nBody\n"));
+    QCOMPARE(lines(text).mid(0, 3), expected);
+    const auto html = open(crlf(head + "Content-Type: text/html\nContent-Transfer-Encoding: base64\n\n"
+                                + QByteArray("<html><body><p>Body</p></body></html>").toBase64() + "\n"));
+    QCOMPARE(lines(html).mid(0, 3), expected);
 }
 
 static QByteArray relatedMessage(const QByteArray& png, const QByteArray& extraParts = {},

@@ -101,7 +101,7 @@ void ReaderText::encodedHeaders()
     QCOMPARE(doc.info.author, u"Привет <p@example.org>"_qs);
     QVERIFY2(doc.info.title.startsWith(u"été and "_qs), qPrintable(doc.info.title));
     QVERIFY(doc.info.title.contains(u"plain"_qs));
-    QCOMPARE(lines(doc).at(1), u"To: Jörg <j@example.org>"_qs);
+    QCOMPARE(lines(doc).at(1), u"To: Jörg [j@example.org]"_qs);
     // Adjacent base64 words of one charset, the first one padded, a character
     // split between them: nothing after the first word may be lost.
     const auto padded = open(crlf("From: =?utf-8?B?0J/RgNA=?=\n =?utf-8?B?uNCy0LXRgg==?= <p@example.org>\n"

@@ -105,6 +105,43 @@ private slots:
         QCOMPARE(rtf.parameters("f"), (QList<qint64>{0, 1, 2, 1, 2, 1}));
     }
 
+    void fontStacks_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("alternative");
+        QTest::newRow("system stack: the first common face")
+            << "<span style=\"font-family:-apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, "
+               "Arial, sans-serif\">t</span>"
+            << "Segoe UI" << "Arial";
+        QTest::newRow("system names only")
+            << "<span style=\"font-family:-apple-system, BlinkMacSystemFont, 'Helvetica Neue', system-ui\">t</span>"
+            << "Arial" << "";
+        QTest::newRow("web font before common faces")
+            << "<span style=\"font-family:Lato, 'Trebuchet MS', Helvetica, sans-serif\">t</span>"
+            << "Trebuchet MS" << "Arial";
+        QTest::newRow("monospace stack")
+            << "<span style=\"font-family:ui-monospace, SFMono-Regular, Menlo, Consolas, monospace\">t</span>"
+            << "Consolas" << "Courier New";
+        QTest::newRow("usual spelling") << "<span style=\"font-family:'times new roman', serif\">t</span>"
+                                        << "Times New Roman" << "";
+        QTest::newRow("font face list") << "<font face='Helvetica, Arial'>t</font>" << "Arial" << "";
+        QTest::newRow("nothing known: as the author wrote it")
+            << "<span style=\"font-family:Roboto, 'Open Sans'\">t</span>" << "Roboto" << "Open Sans";
+        QTest::newRow("cursive") << "<span style='font-family:cursive'>t</span>" << "Comic Sans MS" << "";
+    }
+    void fontStacks()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, font);
+        QFETCH(QString, alternative);
+        const RtfReader rtf = RtfOfHtml(html);
+        const RtfReader::TextStyle style = rtf.styleOf(QStringLiteral("t"));
+        QVERIFY(style.found);
+        QCOMPARE(rtf.fonts().value(style.font).name, font);
+        QCOMPARE(rtf.fonts().value(style.font).alternative, alternative);
+    }
+
     void paragraphFormats_data()
     {
         QTest::addColumn<QString>("html");
