@@ -285,6 +285,11 @@ void Form1::Form_Load()
     });
 }
 
+void Form1::OpenFiles(const QStringList& arguments, const QString& currentFolder)
+{
+    DropFiles(CommandLinePaths(arguments, currentFolder), *ListView1, services_.boxes);
+}
+
 void Form1::Form_Unload()
 {
     unloaded_ = true;

@@ -8,6 +8,7 @@
 #include "support/QtWindowPointer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -56,6 +57,11 @@ public:
     // service cannot be started, the program ends and ended() is true.
     void Form_Load();
     bool ended() const { return unloaded_; }
+
+    // The files the program is started with (a file manager's "Open with"),
+    // appended after start-up exactly as a drop of them on the list would be.
+    // Relative ones are taken from currentFolder.
+    void OpenFiles(const QStringList& arguments, const QString& currentFolder);
 
     // Closing the window ends the program at once, also during a run.
     void Form_Unload();

@@ -1,4 +1,6 @@
 // Quillmere: converts e-mail messages (.eml) into RTF documents, in batches.
+// Usage: quillmere [FILE...]   the files (or folders) go into the list as if dropped
+//        quillmere --version
 
 #include "Form1.h"
 
@@ -14,10 +16,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -34,8 +39,14 @@ namespace {
 
 int main(int argc, char* argv[])
 {
+    // Answered before any window system is needed.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quillmere %s\n", QUILL_VERSION);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILL_VERSION));
     QApplication::setWindowIcon(qm::ProductIcon());
 
     qm::QtMessageBoxes boxes;
@@ -56,5 +67,12 @@ int main(int argc, char* argv[])
     boxes.setParent(&form);
     inputBoxes.setParent(&form);
     form.show();
+    // Files to open arrive once the window is up, like a drop would.
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    if (!files.isEmpty()) {
+        QTimer::singleShot(0, &form, [&form, files, folder = QDir::currentPath()] {
+            form.OpenFiles(files, folder);
+        });
+    }
     return app.exec();
 }

@@ -99,6 +99,18 @@ QStringList DroppedPaths(const QMimeData* data)
     return paths;
 }
 
+QStringList CommandLinePaths(const QStringList& arguments, const QString& currentFolder)
+{
+    QList<QUrl> urls;
+    for (const QString& argument : arguments) {
+        if (!argument.isEmpty())
+            urls << QUrl::fromLocalFile(QDir::cleanPath(QDir(currentFolder).absoluteFilePath(argument)));
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    return DroppedPaths(&data);
+}
+
 void DropFiles(const QStringList& droppedPaths, FileList& list, MessageBoxes& boxes)
 {
     GuardedSteps op(boxes, QString::fromUtf16(kDropLocation));

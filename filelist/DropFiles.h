@@ -20,4 +20,9 @@ void DropFiles(const QStringList& droppedPaths, FileList& list, MessageBoxes& bo
 // The local paths a drop carries, in the order the source supplies them.
 QStringList DroppedPaths(const QMimeData* data);
 
+// The files the program is started with ("Open with" of a file manager), as the
+// paths a drop of them carries: a relative one is taken from currentFolder, and
+// "." and ".." parts and doubled separators are removed; empty ones are left out.
+QStringList CommandLinePaths(const QStringList& arguments, const QString& currentFolder);
+
 } // namespace qm

@@ -12,6 +12,9 @@ packages=(
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
   parallel                # GNU parallel: the tests run the README's sharding recipe with it
+  desktop-file-utils      # desktop-file-validate: the install test checks the desktop file
+  appstream               # appstreamcli: the install test checks the metainfo
+  dpkg-dev                # dpkg-shlibdeps: cpack -G DEB reads the programs' library dependencies
 )
 
 missing=()

@@ -32,6 +32,8 @@ private slots:
     void releaseRestoresTheArrow();
     void dragOverRefusesDataWithoutFiles();
     void dropAppendsDroppedFile();
+    void openFilesAppendsAsADrop_data();
+    void openFilesAppendsAsADrop();
     void addFolderButtonWorksWithTheWindow();
 };
 
@@ -288,6 +290,61 @@ void Form1ListTest::dropAppendsDroppedFile()
     QApplication::sendEvent(viewport, &drop);
     QVERIFY(drop.isAccepted());
     QCOMPARE(f.list()->texts(), QStringList{path});
+}
+
+void Form1ListTest::openFilesAppendsAsADrop_data()
+{
+    QTest::addColumn<QStringList>("earlier");   // already in the list
+    QTest::addColumn<QStringList>("arguments"); // relative to the temporary folder
+    QTest::addColumn<QStringList>("added");     // below the temporary folder
+
+    QTest::newRow("nothing changes the list")
+        << QStringList{"/mail/kept.eml"} << QStringList{} << QStringList{};
+    QTest::newRow("files in the given order, whatever their extension")
+        << QStringList{} << QStringList{"mail/b.eml", "note.txt", "mail/a.eml"}
+        << QStringList{"mail/b.eml", "note.txt", "mail/a.eml"};
+    QTest::newRow("a folder brings its tree, without ~ names")
+        << QStringList{} << QStringList{"mail/"}
+        << QStringList{"mail/a.eml", "mail/b.eml", "mail/sub/c.eml"};
+    QTest::newRow("after earlier entries, doubles and missing files kept")
+        << QStringList{"/mail/kept.eml"} << QStringList{"./mail/a.eml", "mail/a.eml", "gone.eml"}
+        << QStringList{"mail/a.eml", "mail/a.eml", "gone.eml"};
+}
+
+void Form1ListTest::openFilesAppendsAsADrop()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, added);
+    QTemporaryDir files;
+    for (const char* name : {"note.txt", "mail/a.eml", "mail/b.eml", "mail/~lock.eml", "mail/sub/c.eml"})
+        writeFile(files.filePath(QLatin1String(name)), "x");
+
+    FormFixture opened;
+    opened.open();
+    opened.fillList(earlier);
+    opened.form->OpenFiles(arguments, files.path());
+    QStringList expected = earlier;
+    for (const QString& name : added)
+        expected << files.filePath(name);
+    QCOMPARE(opened.list()->texts(), expected);
+    QCOMPARE(opened.boxes.texts(), QStringList());
+
+    // The same files dropped on the list of another window give the same list.
+    FormFixture dropped;
+    dropped.open();
+    dropped.fillList(earlier);
+    QList<QUrl> urls;
+    for (const QString& argument : arguments)
+        urls << QUrl::fromLocalFile(QDir::cleanPath(files.filePath(argument)));
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* viewport = dropped.list()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    QCOMPARE(dropped.list()->texts(), opened.list()->texts());
 }
 
 void Form1ListTest::addFolderButtonWorksWithTheWindow()

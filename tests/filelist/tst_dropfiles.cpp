@@ -43,6 +43,8 @@ private slots:
     void dragCarriesFiles_data();
     void dragCarriesFiles();
     void droppedPaths();
+    void commandLinePaths_data();
+    void commandLinePaths();
     void fileAndFolderInDroppedOrder();
     void twoFoldersEachOnItsOwn();
     void folderFilters();
@@ -88,6 +90,34 @@ void DropFilesTest::droppedPaths()
                   QUrl::fromLocalFile("/tmp/a.eml")});
     QCOMPARE(DroppedPaths(&data),
              (QStringList{"/tmp/b.txt", "/tmp/folder", "/", "/tmp/a.eml"}));
+}
+
+void DropFilesTest::commandLinePaths_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("paths");
+
+    QTest::newRow("none") << QStringList{} << QStringList{};
+    QTest::newRow("absolute, in order")
+        << QStringList{"/mail/b.eml", "/mail/a.eml"} << QStringList{"/mail/b.eml", "/mail/a.eml"};
+    QTest::newRow("relative") << QStringList{"a.eml", "sub/b.eml"}
+                              << QStringList{"/home/u/a.eml", "/home/u/sub/b.eml"};
+    QTest::newRow("dots and doubled separators")
+        << QStringList{"./a.eml", "../x//b.eml", "/mail/./c.eml"}
+        << QStringList{"/home/u/a.eml", "/home/x/b.eml", "/mail/c.eml"};
+    QTest::newRow("folders lose the trailing separator, the root keeps it")
+        << QStringList{"/mail/", "sub/", "/"} << QStringList{"/mail", "/home/u/sub", "/"};
+    QTest::newRow("empty left out") << QStringList{"", "a.eml"} << QStringList{"/home/u/a.eml"};
+    QTest::newRow("names a drop carries as they are")
+        << QStringList{"/m/#1 50% ~ü.eml", "-x.eml", "/m/file:a"}
+        << QStringList{"/m/#1 50% ~ü.eml", "/home/u/-x.eml", "/m/file:a"};
+}
+
+void DropFilesTest::commandLinePaths()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, paths);
+    QCOMPARE(CommandLinePaths(arguments, QStringLiteral("/home/u")), paths);
 }
 
 void DropFilesTest::fileAndFolderInDroppedOrder()
