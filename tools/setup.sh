@@ -15,6 +15,7 @@ packages=(
   desktop-file-utils      # desktop-file-validate: the install test checks the desktop file
   appstream               # appstreamcli: the install test checks the metainfo
   dpkg-dev                # dpkg-shlibdeps: cpack -G DEB reads the programs' library dependencies
+  file                    # cpack -G DEB tells programs from other files with it
 )
 
 missing=()
