@@ -1,5 +1,8 @@
 #include "BatchPlan.h"
 
+#include "engine/Mailbox.h"
+#include "support/Failure.h"
+
 #include "CollectingMessageBoxes.h"
 
 #include "filelist/AddFolder.h"
@@ -98,6 +101,52 @@ QString CommandLineOutputPath(const QString& input, const QString& outputFolder)
     return folder + kSeparator + base + QStringLiteral(".rtf");
 }
 
+QString MailboxDocumentName(int position, const QString& subject)
+{
+    QByteArray safe;
+    for (const QChar c : subject.simplified()) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+            safe += ' ';
+        else
+            safe += QString(c).toUtf8();
+    }
+    QString name = QString::fromUtf8(safe).simplified();
+    // At most 80 bytes of UTF-8, never cutting a character in two.
+    while (name.toUtf8().size() > 80)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    name = name.trimmed();
+    while (name.startsWith(u'.')) // no hidden files, no "." or ".."
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("no-subject");
+    return QStringLiteral("%1-%2.rtf").arg(position, 5, 10, QLatin1Char('0')).arg(name);
+}
+
+QString MailboxOutputFolder(const QString& mailbox, const QString& outputFolder)
+{
+    const QFileInfo info(QDir::cleanPath(mailbox));
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    name = dot > 0 ? name.left(dot) : name + QStringLiteral("-documents");
+    return (outputFolder.isEmpty() ? info.absolutePath() : outputFolder) + u'/' + name;
+}
+
+namespace {
+
+enum class InputKind { Message, Mbox, Maildir };
+
+InputKind kindOf(const QString& path, const BatchOptions& options)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return engine::IsMaildir(path) ? InputKind::Maildir : InputKind::Message;
+    if (info.isFile() && (options.mbox || engine::LooksLikeMbox(path)))
+        return InputKind::Mbox;
+    return InputKind::Message;
+}
+
+} // namespace
+
 QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& options)
 {
     const QString folder = options.outputFolder.isEmpty() ? QString()
@@ -105,13 +154,81 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
     QList<BatchEntry> entries;
     entries.reserve(inputs.size());
     QHash<QString, QString> writers; // output (cleaned) -> the input that writes it
+    const auto mine = [&](const QString& key) {
+        return options.shards <= 0 || InShard(key, options.shard, options.shards);
+    };
+    // Every entry that reaches here and is to be converted: no two write one
+    // result; with skipExisting, a result newer than its input is left.
+    const auto decide = [&](BatchEntry& e, const QDateTime& inputTime, const QString& writer) {
+        const QString key = QDir::cleanPath(e.output);
+        const auto earlier = writers.constFind(key);
+        if (earlier != writers.constEnd()) {
+            e.decision = BatchEntry::Decision::Fail;
+            e.reason = QStringLiteral("would overwrite %1, the result of %2").arg(e.output, *earlier);
+            return;
+        }
+        writers.insert(key, writer);
+        const QFileInfo result(e.output);
+        if (options.skipExisting && result.exists() && result.lastModified() > inputTime) {
+            e.decision = BatchEntry::Decision::Skip;
+            e.reason = QStringLiteral("its result is newer");
+        }
+    };
     for (const QString& given : inputs) {
-        BatchEntry e;
         // Absolute: the naming rules take a leading separator for a root or
         // network prefix, so a relative name must not reach them.
-        e.input = QFileInfo(given).absoluteFilePath();
+        const QString input = QFileInfo(given).absoluteFilePath();
+        const QFileInfo info(input);
+        const InputKind kind = kindOf(input, options);
+        if (kind == InputKind::Mbox) {
+            const QString documents = MailboxOutputFolder(input, folder);
+            try {
+                engine::ScanMbox(input, [&](const engine::MailboxMessage& m) {
+                    if (!mine(input + u'#' + QString::number(m.position)))
+                        return;
+                    BatchEntry e;
+                    e.input = input;
+                    e.position = m.position;
+                    e.messageId = m.messageId;
+                    e.mboxBegin = m.begin;
+                    e.mboxEnd = m.end;
+                    e.output = documents + u'/' + MailboxDocumentName(m.position, m.subject);
+                    decide(e, info.lastModified(), QStringLiteral("%1 (message %2)").arg(input).arg(m.position));
+                    entries << e;
+                });
+            } catch (const Failure& failure) {
+                BatchEntry e;
+                e.input = input;
+                e.output = documents;
+                e.decision = BatchEntry::Decision::Fail;
+                e.reason = QStringLiteral("the mailbox cannot be read (%1)").arg(failure.description);
+                entries << e;
+            }
+            continue;
+        }
+        if (kind == InputKind::Maildir) {
+            const QString documents = MailboxOutputFolder(input, folder);
+            int position = 0;
+            for (const QString& file : engine::MaildirMessages(input)) {
+                ++position;
+                if (!mine(input + u'#' + QString::number(position)))
+                    continue;
+                const engine::MailboxMessage m = engine::MessageSummary(file);
+                BatchEntry e;
+                e.input = file;
+                e.position = position;
+                e.messageId = m.messageId;
+                e.output = documents + u'/' + MailboxDocumentName(position, m.subject);
+                decide(e, QFileInfo(file).lastModified(), file);
+                entries << e;
+            }
+            continue;
+        }
+        if (!mine(given))
+            continue;
+        BatchEntry e;
+        e.input = input;
         e.output = CommandLineOutputPath(e.input, folder);
-        const QFileInfo info(e.input);
         if (info.isDir()) {
             e.decision = BatchEntry::Decision::Fail;
             e.reason = QStringLiteral("is a folder, not a message file");
@@ -119,19 +236,7 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
             e.decision = BatchEntry::Decision::Fail;
             e.reason = QStringLiteral("no such file");
         } else {
-            const QString key = QDir::cleanPath(e.output);
-            const auto earlier = writers.constFind(key);
-            if (earlier != writers.constEnd()) {
-                e.decision = BatchEntry::Decision::Fail;
-                e.reason = QStringLiteral("would overwrite %1, the result of %2").arg(e.output, *earlier);
-            } else {
-                writers.insert(key, e.input);
-                const QFileInfo result(e.output);
-                if (options.skipExisting && result.exists() && result.lastModified() > info.lastModified()) {
-                    e.decision = BatchEntry::Decision::Skip;
-                    e.reason = QStringLiteral("its result is newer");
-                }
-            }
+            decide(e, info.lastModified(), e.input);
         }
         entries << e;
     }

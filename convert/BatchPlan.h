@@ -53,10 +53,13 @@ QString MailboxDocumentName(int position, const QString& subject);
 // outputFolder or beside the mailbox.
 QString MailboxOutputFolder(const QString& mailbox, const QString& outputFolder);
 
-// One entry per input, in order (a mailbox gives one per message): its output path, and whether it is converted.
-// An input whose output an earlier input of the batch writes already fails (the
-// earlier result stays); with skipExisting, one whose result exists and is newer
-// than the input is skipped. A folder or a missing file fails in plain words.
+// One entry per input, in order (an mbox file or a Maildir folder gives one per
+// message): its output path, and whether it is converted. With a shard, only
+// the inputs of that shard: a file by its path as listed, a mailbox's message by
+// the mailbox's path and its place. An input whose output an earlier input of
+// the batch writes already fails (the earlier result stays); with skipExisting,
+// one whose result exists and is newer than the input is skipped. A folder or a
+// missing file fails in plain words.
 QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& options);
 
 } // namespace qm

@@ -6,6 +6,8 @@
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"
 #include "support/TemporaryFolder.h"
+#include "engine/Mailbox.h"
+#include "support/Failure.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -13,10 +15,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryFile>
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <unistd.h>
 
 namespace qm {
@@ -41,10 +47,34 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
 {
     QElapsedTimer clock;
     clock.start();
+    EntryOutcome outcome;
+    const QString temporaryFolder = TemporaryFolder();
+    QString input = entry.input;
+    std::unique_ptr<QTemporaryFile> extracted; // an mbox message as a file of its own
+    if (entry.position > 0) {
+        if (!QDir().mkpath(QFileInfo(entry.output).absolutePath())) {
+            outcome.failures << QStringLiteral("%1: the folder cannot be made").arg(QFileInfo(entry.output).absolutePath());
+            return outcome;
+        }
+    }
+    if (entry.mboxBegin >= 0) {
+        extracted = std::make_unique<QTemporaryFile>(temporaryFolder + QStringLiteral("/mbox-message-XXXXXX.eml"));
+        try {
+            const QByteArray bytes = engine::ReadMboxMessage(entry.input, entry.mboxBegin, entry.mboxEnd);
+            if (!extracted->open() || extracted->write(bytes) != bytes.size() || !extracted->flush())
+                throw makeFailure(err::PathFileAccess, extracted->fileName());
+            extracted->close();
+        } catch (const Failure& failure) {
+            outcome.failures << QStringLiteral("message %1 of the mailbox cannot be read (%2)")
+                                    .arg(entry.position)
+                                    .arg(failure.description);
+            return outcome;
+        }
+        input = extracted->fileName();
+    }
     CollectingMessageBoxes boxes;
     GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
-    ConvertEntry(run, entry.input, entry.output, EntryServices{registry, TemporaryFolder(), {}, true});
-    EntryOutcome outcome;
+    ConvertEntry(run, input, entry.output, EntryServices{registry, temporaryFolder, {}, true});
     for (const QString& text : boxes.texts) {
         const QString reason = reasonOf(text);
         if (!outcome.failures.contains(reason))
@@ -55,6 +85,16 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
 }
 
 // ---- reporting ----------------------------------------------------------------
+
+namespace {
+
+// How a failure names its input: the file, or the mailbox and the message's place.
+QString nameOf(const BatchEntry& entry)
+{
+    return entry.mboxBegin >= 0 ? QStringLiteral("%1 (message %2)").arg(entry.input).arg(entry.position) : entry.input;
+}
+
+} // namespace
 
 BatchReporter::BatchReporter(QTextStream& out, QTextStream& err, QFile* report, qsizetype total, bool progress)
     : out_(out), err_(err), report_(report), total_(total), progress_(progress)
@@ -71,6 +111,10 @@ void BatchReporter::record(const BatchEntry& entry, const QString& status, const
                   {QStringLiteral("status"), status},
                   {QStringLiteral("failures"), QJsonArray::fromStringList(failures)},
                   {QStringLiteral("milliseconds"), ms}};
+    if (entry.position > 0) { // a mailbox's message
+        o.insert(QStringLiteral("position"), entry.position);
+        o.insert(QStringLiteral("message_id"), entry.messageId);
+    }
     report_->write(jsonLine(o));
     report_->flush(); // a crash leaves whole lines behind
 }
@@ -85,7 +129,7 @@ void BatchReporter::converted(const BatchEntry& entry, const EntryOutcome& outco
         record(entry, QStringLiteral("converted"), {}, outcome.milliseconds);
     } else {
         ++failed_;
-        err_ << entry.input << ": " << outcome.failures.join(QStringLiteral("; ")) << '\n';
+        err_ << nameOf(entry) << ": " << outcome.failures.join(QStringLiteral("; ")) << '\n';
         err_.flush();
         record(entry, QStringLiteral("failed"), outcome.failures, outcome.milliseconds);
     }
@@ -100,7 +144,7 @@ void BatchReporter::notConverted(const BatchEntry& entry)
         record(entry, QStringLiteral("skipped"), {}, 0);
     } else {
         ++failed_;
-        err_ << entry.input << ": " << entry.reason << '\n';
+        err_ << nameOf(entry) << ": " << entry.reason << '\n';
         err_.flush();
         record(entry, QStringLiteral("failed"), {entry.reason}, 0);
     }
@@ -210,7 +254,10 @@ private:
         const BatchEntry& e = entries_[worker.job];
         worker.process->write(jsonLine({{QStringLiteral("id"), worker.job},
                                         {QStringLiteral("input"), e.input},
-                                        {QStringLiteral("output"), e.output}}));
+                                        {QStringLiteral("output"), e.output},
+                                        {QStringLiteral("position"), e.position},
+                                        {QStringLiteral("begin"), e.mboxBegin},
+                                        {QStringLiteral("end"), e.mboxEnd}}));
     }
 
     void readOutcomes(Worker& worker)
@@ -303,6 +350,9 @@ int RunBatchWorker(const automation::ClassRegistry& registry)
         BatchEntry entry;
         entry.input = job.value(QStringLiteral("input")).toString();
         entry.output = job.value(QStringLiteral("output")).toString();
+        entry.position = job.value(QStringLiteral("position")).toInt();
+        entry.mboxBegin = job.value(QStringLiteral("begin")).toInteger(-1);
+        entry.mboxEnd = job.value(QStringLiteral("end")).toInteger(-1);
         if (!crashOn.isEmpty() && entry.input.contains(QString::fromUtf8(crashOn)))
             std::abort();
         const EntryOutcome outcome = ConvertBatchEntry(entry, registry);

@@ -83,13 +83,8 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         err << "quillmere-convert: " << error << "\n";
         return 2;
     }
-    if (options.shards > 0) {
-        QStringList mine;
-        for (const QString& input : std::as_const(inputs))
-            if (InShard(input, options.shard, options.shards))
-                mine << input;
-        inputs = mine;
-    }
+    // Sharding happens while planning: a file goes by its path as listed, a
+    // mailbox's message by the mailbox's path and its place in it.
     const QList<BatchEntry> entries = PlanBatch(inputs, options);
 
     std::unique_ptr<QFile> report;

@@ -39,13 +39,14 @@ MailboxMessage summaryOf(GMimeMessage* message)
     return m;
 }
 
-// Where the line that starts at `offset` ends, its line break included.
-qint64 afterLine(QFile& file, qint64 offset)
+// Subject and Message-ID from a message's header lines.
+MailboxMessage summaryOfHeader(const QByteArray& header)
 {
-    if (!file.seek(offset))
-        return offset;
-    const QByteArray line = file.readLine(64 * 1024);
-    return offset + line.size();
+    const QByteArray bytes = header + "\n";
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), parserOptions()));
+    return summaryOf(message.get());
 }
 
 } // namespace
@@ -80,40 +81,101 @@ QStringList MaildirMessages(const QString& folder)
 
 void ScanMbox(const QString& path, const std::function<void(const MailboxMessage&)>& each)
 {
+    // The file is read a line at a time and split by its "From " lines here:
+    // GMime's mbox reading stops for good at the first message it cannot parse,
+    // and one bad message must not cost the rest of the mailbox. A "From " line
+    // separates messages when an empty line (or the start of the file) comes
+    // before it, it has the envelope form, and a header field follows it (or the
+    // envelope has its full form with a date); an unescaped "From " in a body
+    // rarely has all that.
     ensureGMime();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         raise(err::PathFileAccess, path);
-    GRef<GMimeStream> stream = fileStream(path);
-    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MBOX);
-    g_mime_parser_set_respect_content_length(parser.get(), TRUE);
+    static const QRegularExpression envelope(QStringLiteral("^From \\S+ +\\S.*\\d"));
+    // "From sender Mon Jan  1 10:00:00 2024": the full envelope form needs no
+    // header after it (the message itself may be broken).
+    static const QRegularExpression fullEnvelope(QStringLiteral(
+        "^From \\S+ +(Mon|Tue|Wed|Thu|Fri|Sat|Sun) +(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\\d{1,2} +"
+        "\\d{1,2}:\\d{2}(:\\d{2})? .*\\d{4}"));
+    const auto isFieldLine = [](const QByteArray& line) {
+        qsizetype i = 0;
+        while (i < line.size() && uchar(line[i]) > ' ' && uchar(line[i]) < 127 && line[i] != ':')
+            ++i;
+        return i > 0 && i < line.size() && line[i] == ':';
+    };
 
-    // A message is handed on when the next one's "From " line is known, which
-    // is where it ends.
-    MailboxMessage pending;
-    bool havePending = false;
+    MailboxMessage current;
+    bool inMessage = false;
     int position = 0;
-    while (!g_mime_parser_eos(parser.get())) {
-        GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), parserOptions()));
-        const qint64 marker = g_mime_parser_get_mbox_marker_offset(parser.get());
-        if (!message && (marker < 0 || (havePending && marker <= pending.begin)))
-            break; // nothing more can be read
-        if (havePending) {
-            pending.end = marker;
-            each(pending);
-        }
-        pending = summaryOf(message.get());
-        pending.position = ++position;
-        pending.begin = afterLine(file, marker);
-        havePending = true;
-        if (!message)
+    QByteArray header;      // the current message's header, for its subject
+    bool inHeader = false;
+    bool previousEmpty = true;
+    QByteArray candidate;   // a "From " line waiting for the line after it
+    qint64 candidateAt = -1;
+    bool candidateFull = false;
+
+    const auto finish = [&](qint64 end) {
+        if (!inMessage)
+            return;
+        const MailboxMessage summary = summaryOfHeader(header);
+        current.subject = summary.subject;
+        current.messageId = summary.messageId;
+        current.end = end;
+        each(current);
+        inMessage = false;
+    };
+    const auto start = [&](qint64 begin) {
+        current = MailboxMessage();
+        current.position = ++position;
+        current.begin = begin;
+        header.clear();
+        inHeader = true;
+        inMessage = true;
+    };
+    const auto takeLine = [&](const QByteArray& line) {
+        if (!inHeader)
+            return;
+        const bool empty = line == "\n" || line == "\r\n";
+        if (empty || header.size() > 1024 * 1024)
+            inHeader = false;
+        else
+            header += line;
+    };
+
+    while (!file.atEnd()) {
+        const qint64 at = file.pos();
+        const QByteArray line = file.readLine();
+        if (line.isEmpty())
             break;
+        if (candidateAt >= 0) {
+            // The "From " line before: a separator when a header field follows.
+            if (candidateFull || isFieldLine(line) || !inMessage) {
+                finish(candidateAt);
+                start(at);
+            } else {
+                takeLine(candidate);
+            }
+            candidateAt = -1;
+        }
+        const bool empty = line == "\n" || line == "\r\n";
+        if (previousEmpty && line.startsWith("From ") && envelope.match(QString::fromLatin1(line)).hasMatch()) {
+            candidate = line;
+            candidateAt = at;
+            candidateFull = fullEnvelope.match(QString::fromLatin1(line)).hasMatch();
+            previousEmpty = false;
+            continue;
+        }
+        if (!inMessage) // text before the first "From " line: a message of its own
+            start(at);
+        takeLine(line);
+        previousEmpty = empty;
     }
-    if (havePending) {
-        pending.end = file.size();
-        each(pending);
+    if (candidateAt >= 0) { // a "From " line at the very end: an empty message
+        finish(candidateAt);
+        start(file.size());
     }
+    finish(file.size());
 }
 
 QByteArray ReadMboxMessage(const QString& path, qint64 begin, qint64 end)

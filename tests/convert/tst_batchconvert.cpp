@@ -10,6 +10,7 @@
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"
 #include "tests/common/RecordingMessageBoxes.h"
+#include "tests/common/RtfReader.h"
 
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -239,6 +240,71 @@ private slots:
                  qPrintable(r.err));
         QVERIFY(r.err.contains(path("other/m.eml") + ": would overwrite"));
         QVERIFY(test::readFile(path("out/m.rtf")).contains("the eml one"));
+    }
+
+    // An mbox file and a Maildir folder give one document per message, named by
+    // place and subject in a folder named after the mailbox; an escaped "From "
+    // line reads as it was written; a broken message costs nothing else; the
+    // report names each message; shards split a mailbox's messages.
+    void mailboxesGiveOneDocumentPerMessage()
+    {
+        const QByteArray mbox =
+            "From ann@example.org Mon Jan  1 10:00:00 2024\n"
+            "From: Ann <ann@example.org>\nSubject: First / one\nMessage-ID: <m1@example.org>\n\n"
+            "Hello.\n>From the start, escaped.\n>>From twice.\n\n"
+            "From bob@example.org Mon Jan  1 11:00:00 2024\n"
+            "\x01\x02\xff garbage that is no header\n\x7f\x7f more\n\n"
+            "From carl@example.org Mon Jan  1 12:00:00 2024\n"
+            "From: Carl <carl@example.org>\nSubject: Report: Q1\nMessage-ID: <m3@example.org>\n"
+            "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nSee the report.\n"
+            "--b\nContent-Type: application/pdf; name=q1.pdf\nContent-Disposition: attachment; filename=q1.pdf\n"
+            "Content-Transfer-Encoding: base64\n\nJVBERi0xLjQK\n--b--\n\n"
+            "From dora@example.org Mon Jan  1 13:00:00 2024\r\n"
+            "From: Dora <dora@example.org>\r\nSubject:\r\n\r\nNo subject, CRLF lines, no final newline";
+        test::writeFile(path("in/box.mbox"), mbox);
+        test::writeFile(path("in/md/cur/1700000000.1.host:2,S"), message("maildir one"));
+        test::writeFile(path("in/md/new/1700000001.2.host"), message("maildir two"));
+        QDir().mkpath(path("in/md/tmp"));
+        QDir().mkpath(path("out"));
+
+        const Run r = convert({"-o", path("out"), "--report", path("r.json"), path("in/box.mbox"), path("in/md")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QStringList expected{path("out/box/00001-First one.rtf"), path("out/box/00002-no-subject.rtf"),
+                                   path("out/box/00003-Report: Q1.rtf"), path("out/box/00004-no-subject.rtf"),
+                                   path("out/md-documents/00001-maildir one.rtf"),
+                                   path("out/md-documents/00002-maildir two.rtf")};
+        QStringList out = r.out;
+        out.sort();
+        QCOMPARE(out, expected);
+
+        const QString first = test::RtfReader(test::readFile(expected[0])).bodyText();
+        QVERIFY2(first.contains("From the start, escaped.") && first.contains(">From twice.") &&
+                     !first.contains(">From the start"),
+                 qPrintable(first));
+        QVERIFY(test::RtfReader(test::readFile(expected[2])).bodyText().contains("q1.pdf"));
+        QVERIFY(test::RtfReader(test::readFile(expected[3])).bodyText().contains("no final newline"));
+
+        QMap<int, QString> ids;
+        for (const QJsonObject& o : reportLines(path("r.json")))
+            if (o.value("input").toString() == path("in/box.mbox"))
+                ids.insert(o.value("position").toInt(), o.value("message_id").toString());
+        QCOMPARE(ids.keys(), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(ids.value(1), QStringLiteral("m1@example.org"));
+        QCOMPARE(ids.value(3), QStringLiteral("m3@example.org"));
+
+        // Shards split the messages of one mailbox; resuming skips what is done.
+        QSet<int> seen;
+        for (int k = 1; k <= 2; ++k) {
+            const QString report = path(QStringLiteral("s%1.json").arg(k));
+            QCOMPARE(convert({"-o", path("out"), "--skip-existing", "--shard", QStringLiteral("%1/2").arg(k),
+                              "--report", report, path("in/box.mbox")}).status, 0);
+            for (const QJsonObject& o : reportLines(report)) {
+                QCOMPARE(o.value("status").toString(), QStringLiteral("skipped"));
+                QVERIFY(!seen.contains(o.value("position").toInt()));
+                seen.insert(o.value("position").toInt());
+            }
+        }
+        QCOMPARE(seen.size(), 4);
     }
 
     // Shards split a batch with no input in two shards and none left out, the
