@@ -2,7 +2,7 @@
 // The list control of the main window (ListView1): a one-column tree widget whose
 // rows are the entries of the input file list.
 
-#include "FileList.h"
+#include "filelist/FileList.h"
 
 #include <QPoint>
 #include <QTreeWidget>

@@ -1,5 +1,5 @@
 #pragma once
-#include "FileDialogs.h"
+#include "support/FileDialogs.h"
 
 namespace qm {
 

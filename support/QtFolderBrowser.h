@@ -1,5 +1,5 @@
 #pragma once
-#include "FolderBrowser.h"
+#include "support/FolderBrowser.h"
 
 namespace qm {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "InputBoxes.h"
+#include "support/InputBoxes.h"
 
 class QWidget;
 

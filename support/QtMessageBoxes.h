@@ -1,5 +1,5 @@
 #pragma once
-#include "MessageBoxes.h"
+#include "support/MessageBoxes.h"
 
 class QWidget;
 

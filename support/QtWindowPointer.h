@@ -1,5 +1,5 @@
 #pragma once
-#include "WindowPointer.h"
+#include "support/WindowPointer.h"
 
 #include <QCursor>
 #include <QPointer>
