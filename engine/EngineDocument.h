@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QTextDocument>
+#include <QTextFormat>
 
 #include <memory>
 
@@ -19,6 +20,10 @@ struct DocumentInfo {
 // Images are kept as resources of the text document under the names the text
 // refers to, as QByteArray with the image file's original bytes, so a writer can
 // pass JPEG data through unchanged.
+// Paragraph properties the reader sets for the writer.
+// The reply-quote level of a paragraph (1 and up); a quote shows a bar at its left.
+inline constexpr int QuoteLevelProperty = QTextFormat::UserProperty + 1;
+
 struct EngineDocument {
     std::unique_ptr<QTextDocument> text;
     DocumentInfo info;

@@ -1,8 +1,11 @@
 #include "DocumentBuilder.h"
 
 #include "DocumentFonts.h"
+#include "HtmlHints.h"
 #include "HtmlNesting.h"
 #include "SafeTextDocument.h"
+
+#include "engine/EngineDocument.h"
 
 #include <QTextBlock>
 
@@ -44,15 +47,33 @@ void DocumentBuilder::startPiece()
 
 void DocumentBuilder::appendHtml(const QString& html)
 {
-    const QString bounded = boundHtmlNesting(html);
+    const QString prepared = addHtmlHints(boundHtmlNesting(html));
     if (!started_) {
-        document_.setHtml(bounded);
+        document_.setHtml(prepared);
         started_ = true;
         cursor_ = QTextCursor(&document_);
+        settleQuoteLevels(0);
         return;
     }
     startPiece();
-    cursor_.insertHtml(bounded);
+    const int start = cursor_.position();
+    cursor_.insertHtml(prepared);
+    settleQuoteLevels(start);
+}
+
+void DocumentBuilder::settleQuoteLevels(int from)
+{
+    QTextCursor cursor(&document_);
+    for (QTextBlock block = document_.findBlock(from); block.isValid(); block = block.next()) {
+        const int level = quoteLevelOfState(block.userState());
+        if (level == 0)
+            continue;
+        block.setUserState(-1);
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(QuoteLevelProperty, level);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
 }
 
 void DocumentBuilder::insertPlain(const QString& text, const QTextCharFormat& format)

@@ -36,6 +36,9 @@ private:
     // Moves to the end and starts a new paragraph unless the document is empty.
     void startPiece();
     void insertPlain(const QString& text, const QTextCharFormat& format);
+    // Turns the quote marks of imported paragraphs from `from` on into the
+    // quote-level property.
+    void settleQuoteLevels(int from);
 
     SafeTextDocument& document_;
     QTextCursor cursor_;

@@ -9,6 +9,8 @@
 #include "RtfTableLayout.h"
 #include "RtfUnits.h"
 
+#include "engine/EngineDocument.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -51,6 +53,12 @@ const char* underlineWord(QTextCharFormat::UnderlineStyle style)
     default: return "ul";
     }
 }
+
+// The bar at the left of a reply quote: its width, the room between it and the
+// text, its colour.
+constexpr int QuoteBarTwips = 30;
+constexpr int QuoteBarSpaceTwips = 120;
+const QColor QuoteBarColor(0x72, 0x9F, 0xCF);
 
 // Qt's relative font sizes (<small>, <big>, headings): factor per step.
 qreal sizeAdjustmentFactor(int adjustment)
@@ -212,6 +220,17 @@ void RtfBodyWriter::writeParagraphFormat(const QTextBlock& block, Flow& flow)
         m_out.word("pagebb");
     if (format.nonBreakableLines())
         m_out.word("keep");
+    if (format.intProperty(QuoteLevelProperty) > 0) {
+        // A reply quote: a bar at its left, as mail readers draw it.
+        m_out.word("brdrl");
+        m_out.word("brdrs");
+        m_out.word("brdrw", QuoteBarTwips);
+        // A list item of a quote keeps the bar where the quote's text begins, left
+        // of its number or bullet.
+        const int listRoom = list ? placement.indent + qMin(0, first) : 0;
+        m_out.word("brsp", QuoteBarSpaceTwips + qMax(0, listRoom));
+        m_out.word("brdrcf", m_context.colors.indexOf(QuoteBarColor));
+    }
     if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
         // A rule across the whole text width: the bottom border of an empty paragraph.
         m_out.word("brdrb");

@@ -21,6 +21,14 @@ QByteArray htmlMessage(const QByteArray& html)
     return crlf(Head + "Content-Type: text/html; charset=utf-8\n\n" + html + "\n");
 }
 
+// HTML whose body carries the preparation's header block, as the program hands it over.
+QByteArray preparedHtmlMessage(const QByteArray& body)
+{
+    return htmlMessage("<html><body><!-- Quillmere header block -->From: Ann [ann@x.org]<br>To: bob@y.org<br>"
+                       "Subject: Look<br>Date: Mon, 1 Jan 2024 10:00:00 +0000<br><br>"
+                       + body + "</body></html>");
+}
+
 QByteArray base64HtmlMessage(const QByteArray& html)
 {
     return crlf(Head + "Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
@@ -40,6 +48,8 @@ private slots:
     void initTestCase();
     void documentFonts_data();
     void documentFonts();
+    void replyQuotes_data();
+    void replyQuotes();
 };
 
 void ReaderLook::initTestCase()
@@ -84,6 +94,63 @@ void ReaderLook::documentFonts()
     QCOMPARE(rtf.fonts().value(0).name, u"Times New Roman"_qs);
     QCOMPARE(rtf.fonts().value(0).family, QByteArray("froman"));
     QCOMPARE(rtf.fontOf(text), font);
+}
+
+void ReaderLook::replyQuotes_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("indent"); // \li of its paragraph
+    QTest::addColumn<bool>("bar");   // a left border
+    QTest::addColumn<int>("space");  // \brsp: from the bar to the text
+    const QByteArray gmail = "<blockquote class=gmail_quote style='margin:0px 0px 0px 0.8ex;"
+                             "border-left:1px solid rgb(204,204,204);padding-left:1ex'>";
+    const QByteArray nested = "<p>Reply</p>" + gmail + "<p>First level</p>" + gmail + "Second level</blockquote>"
+                              "<p>First again</p></blockquote><p>After</p>";
+    QTest::newRow("reply above the quote") << nested << "Reply" << 0 << false << 0;
+    QTest::newRow("first level") << nested << "First level" << 720 << true << 120;
+    QTest::newRow("second level") << nested << "Second level" << 1440 << true << 120;
+    QTest::newRow("first level after the second") << nested << "First again" << 720 << true << 120;
+    QTest::newRow("after the quote") << nested << "After" << 0 << false << 0;
+    QTest::newRow("cited blockquote")
+        << QByteArray("<blockquote type=\"cite\"><div>Cited</div></blockquote>") << "Cited" << 720 << true << 120;
+    QTest::newRow("list item in a quote")
+        << QByteArray("<blockquote type=cite><ul><li>Item</li></ul></blockquote>") << "Item" << 1320 << true << 360;
+    QTest::newRow("div with a left border")
+        << QByteArray("<div style='border:none;border-left:solid blue 1.5pt;padding:0in 0in 0in 4pt'>"
+                      "<p>Original</p></div>")
+        << "Original" << 720 << true << 120;
+    QTest::newRow("blockquote that only indents")
+        << QByteArray("<blockquote style='margin:0 0 0 40px;border:none;padding:0px'>Indented</blockquote>")
+        << "Indented" << 600 << false << 0;
+    QTest::newRow("plain blockquote") << QByteArray("<blockquote>Plain</blockquote>") << "Plain" << 600 << false << 0;
+    QTest::newRow("cell of a table in a quote")
+        << QByteArray("<blockquote type=cite><table><tr><td>Cell</td></tr></table></blockquote>") << "Cell" << 0
+        << false << 0;
+}
+
+void ReaderLook::replyQuotes()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, text);
+    QFETCH(int, indent);
+    QFETCH(bool, bar);
+    QFETCH(int, space);
+    const RtfReader rtf = rtfOf(preparedHtmlMessage(html));
+    QVERIFY(rtf.balanced());
+    const QList<QByteArray> words = rtf.paragraphWords(text);
+    QVERIFY2(!words.isEmpty(), qPrintable(rtf.bodyText()));
+    QByteArray li = "li0";
+    for (const QByteArray& word : words)
+        if (word.startsWith("li") && word.size() > 2 && (std::isdigit(uchar(word[2])) || word[2] == '-'))
+            li = word;
+    QCOMPARE(li, "li" + QByteArray::number(indent));
+    QCOMPARE(words.contains("brdrl"), bar);
+    if (bar) {
+        const qsizetype at = words.indexOf("brdrl");
+        QCOMPARE(words.mid(at, 2), (QList<QByteArray>{"brdrl", "brdrs"}));
+        QVERIFY2(words.contains("brsp" + QByteArray::number(space)), words.join(' ').constData());
+    }
 }
 
 QTEST_MAIN(ReaderLook)
