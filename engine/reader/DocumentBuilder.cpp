@@ -8,6 +8,7 @@
 #include "engine/EngineDocument.h"
 
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -45,26 +46,14 @@ void DocumentBuilder::startPiece()
     started_ = true;
 }
 
-void DocumentBuilder::appendHtml(const QString& html)
-{
-    const QString prepared = addHtmlHints(boundHtmlNesting(html));
-    if (!started_) {
-        document_.setHtml(prepared);
-        started_ = true;
-        cursor_ = QTextCursor(&document_);
-        settleQuoteLevels(0);
-        return;
-    }
-    startPiece();
-    const int start = cursor_.position();
-    cursor_.insertHtml(prepared);
-    settleQuoteLevels(start);
-}
+namespace {
 
-void DocumentBuilder::settleQuoteLevels(int from)
+// Turns the quote marks that the HTML hints left on imported paragraphs into the
+// quote-level property (a block's user state is not copied with its text).
+void settleQuoteLevels(QTextDocument& document)
 {
-    QTextCursor cursor(&document_);
-    for (QTextBlock block = document_.findBlock(from); block.isValid(); block = block.next()) {
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const int level = quoteLevelOfState(block.userState());
         if (level == 0)
             continue;
@@ -76,12 +65,76 @@ void DocumentBuilder::settleQuoteLevels(int from)
     }
 }
 
+// Puts an empty plain paragraph in front of the document's first one. Text
+// inserted there, or a copy of the document inserted at the end of another
+// paragraph, then leaves the first paragraph's own format alone; inserted right
+// at the first paragraph, it would take on the format of the paragraph it lands in.
+QTextCursor openParagraphInFront(QTextDocument& document)
+{
+    QTextCursor cursor(&document);
+    const QTextBlockFormat first = cursor.blockFormat();
+    const QTextCharFormat firstCharacters = cursor.blockCharFormat();
+    cursor.insertBlock(first, firstCharacters);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
+    return cursor;
+}
+
+} // namespace
+
+void DocumentBuilder::appendHtml(const QString& html)
+{
+    const QString prepared = addHtmlHints(boundHtmlNesting(html));
+    if (!started_) {
+        document_.setHtml(prepared);
+        settleQuoteLevels(document_);
+    } else if (onlyLines_) {
+        setHtmlBelowLines(prepared);
+    } else {
+        appendHtmlPiece(prepared);
+    }
+    started_ = true;
+    onlyLines_ = false;
+    lines_.clear();
+    cursor_ = QTextCursor(&document_);
+}
+
+void DocumentBuilder::setHtmlBelowLines(const QString& html)
+{
+    document_.setHtml(html);
+    settleQuoteLevels(document_);
+    QTextCursor cursor = openParagraphInFront(document_);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock(QTextBlockFormat(), lines_[i].format);
+        else
+            cursor.setBlockCharFormat(lines_[i].format);
+        cursor.insertText(lines_[i].text, lines_[i].format);
+    }
+}
+
+void DocumentBuilder::appendHtmlPiece(const QString& html)
+{
+    SafeTextDocument piece;
+    piece.setMessageResources(document_.messageResources());
+    piece.setHtml(html);
+    settleQuoteLevels(piece);
+    openParagraphInFront(piece);
+    // The empty paragraph in front joins the document's last one; the first
+    // paragraph of the piece follows with its own format.
+    cursor_.movePosition(QTextCursor::End);
+    cursor_.insertFragment(QTextDocumentFragment(&piece));
+}
+
 void DocumentBuilder::insertPlain(const QString& text, const QTextCharFormat& format)
 {
     startPiece();
     cursor_.setBlockFormat(QTextBlockFormat());
     cursor_.setBlockCharFormat(format);
     cursor_.insertText(text, format);
+    if (onlyLines_)
+        lines_.push_back({text, format});
 }
 
 void DocumentBuilder::appendText(const QString& text)
@@ -97,6 +150,8 @@ void DocumentBuilder::appendLine(const QString& line)
 void DocumentBuilder::appendImage(const QString& name, const QString& altText)
 {
     startPiece();
+    onlyLines_ = false;
+    lines_.clear();
     QTextImageFormat format;
     format.setName(name);
     if (!altText.isEmpty())

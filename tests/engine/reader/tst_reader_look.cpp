@@ -50,6 +50,8 @@ private slots:
     void documentFonts();
     void replyQuotes_data();
     void replyQuotes();
+    void firstParagraphKeepsItsFormat_data();
+    void firstParagraphKeepsItsFormat();
 };
 
 void ReaderLook::initTestCase()
@@ -151,6 +153,65 @@ void ReaderLook::replyQuotes()
         QCOMPARE(words.mid(at, 2), (QList<QByteArray>{"brdrl", "brdrs"}));
         QVERIFY2(words.contains("brsp" + QByteArray::number(space)), words.join(' ').constData());
     }
+}
+
+void ReaderLook::firstParagraphKeepsItsFormat_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("present"); // in the paragraph that shows the text
+    QTest::addColumn<QByteArrayList>("absent");
+    const QByteArray centred = "<html><body><p align=center style='margin-top:20px'>Centred</p><p>Next</p></body></html>";
+    QTest::newRow("centred, under the engine's lines")
+        << base64HtmlMessage(centred) << "Centred" << QByteArrayList{"qc", "sb300"} << QByteArrayList{};
+    QTest::newRow("the lines above stay plain")
+        << base64HtmlMessage(centred) << "From: Ann" << QByteArrayList{} << QByteArrayList{"qc", "sb300"};
+    QTest::newRow("the second paragraph keeps its own")
+        << base64HtmlMessage(centred) << "Next" << QByteArrayList{"sa180"} << QByteArrayList{"qc", "sb300"};
+    QTest::newRow("quote first")
+        << base64HtmlMessage("<blockquote type=cite>Quoted</blockquote><p>Reply</p>") << "Quoted"
+        << QByteArrayList{"li720", "brdrl"} << QByteArrayList{};
+    QTest::newRow("list first") << base64HtmlMessage("<ol><li>First item</li><li>Second</li></ol>")
+                                << "First item" << QByteArrayList{"ls1", "ilvl0"} << QByteArrayList{};
+    QTest::newRow("after a plain-text part")
+        << crlf(Head + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nIntro\n"
+                       "--b\nContent-Type: text/html\n\n<p align=right>Right</p>\n--b--\n")
+        << "Right" << QByteArrayList{"qr"} << QByteArrayList{};
+    QTest::newRow("second HTML part")
+        << crlf(Head + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/html\n\n<p>One</p>\n"
+                       "--b\nContent-Type: text/html\n\n<p align=center>Two</p><p>Three</p>\n--b--\n")
+        << "Two" << QByteArrayList{"qc"} << QByteArrayList{};
+    QTest::newRow("attached message")
+        << crlf(Head + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nSee below\n"
+                       "--b\nContent-Type: message/rfc822\n\nFrom: c@z.org\nSubject: Inner\n"
+                       "Content-Type: text/html\n\n<h2 align=center>Inner heading</h2><p>Inner text</p>\n--b--\n")
+        << "Inner heading" << QByteArrayList{"qc", "b"} << QByteArrayList{};
+    QTest::newRow("line above the attached message stays plain")
+        << crlf(Head + "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nSee below\n"
+                       "--b\nContent-Type: message/rfc822\n\nFrom: c@z.org\nSubject: Inner\n"
+                       "Content-Type: text/html\n\n<h2 align=center>Inner heading</h2><p>Inner text</p>\n--b--\n")
+        << "Subject: Inner" << QByteArrayList{} << QByteArrayList{"qc"};
+}
+
+void ReaderLook::firstParagraphKeepsItsFormat()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, present);
+    QFETCH(QByteArrayList, absent);
+    const RtfReader rtf = rtfOf(message);
+    QVERIFY(rtf.balanced());
+    const QList<QByteArray> words = rtf.paragraphWords(text);
+    QVERIFY2(!words.isEmpty(), qPrintable(rtf.bodyText()));
+    for (const QByteArray& word : present)
+        QVERIFY2(words.contains(word), (word + " missing in " + words.join(' ')).constData());
+    for (const QByteArray& word : absent)
+        QVERIFY2(!words.contains(word), (word + " in " + words.join(' ')).constData());
+    // Every line and paragraph is there once, in order.
+    const QString body = rtf.bodyText();
+    QCOMPARE(body.count(u"From: "_qs), body.contains(u"Inner"_qs) ? 2 : 1);
+    QVERIFY(body.indexOf(u"Date: "_qs) < body.indexOf(text) || text.startsWith(u"From"_qs)
+            || text.startsWith(u"Subject"_qs));
 }
 
 QTEST_MAIN(ReaderLook)
