@@ -1,5 +1,8 @@
 #include "HtmlHints.h"
 
+#include "engine/rtf/RtfPageSetup.h"
+#include "engine/rtf/RtfUnits.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -15,6 +18,12 @@ constexpr int MaxQuoteLevel = 64;
 
 // Half an inch, the indent of a quote level, in CSS pixels.
 constexpr int QuoteIndentPixels = 48;
+
+// The width between the page margins, in CSS pixels.
+double pageTextWidthPixels()
+{
+    return PageSetupForLocale(QLocale()).textWidth() / double(TwipsPerPixel);
+}
 
 struct Attribute {
     QString name; // lower case
@@ -37,6 +46,16 @@ struct StartTag {
     {
         const Attribute* a = find(attribute);
         return a ? a->value : QString();
+    }
+    void setAttribute(const QString& attribute, const QString& value)
+    {
+        for (Attribute& a : attributes) {
+            if (a.name == attribute) {
+                a.value = value;
+                return;
+            }
+        }
+        attributes.append({attribute, value});
     }
     // Appends CSS declarations to the style attribute (later ones win).
     void addStyle(const QString& declarations)
@@ -161,6 +180,76 @@ QString cssValue(const QString& style, QStringView property)
             found = declaration.mid(colon + 1).trimmed().toLower();
     }
     return found;
+}
+
+struct CssLength {
+    double value = 0; // CSS pixels, or percent
+    bool percent = false;
+    bool valid = false;
+};
+
+// A CSS length in pixels (96 to the inch) or percent; invalid for "auto", other
+// keywords, negative and absurd values.
+CssLength cssLength(const QString& text)
+{
+    static const struct {
+        const char* unit;
+        double pixels;
+    } Units[] = {{"px", 1}, {"pt", 96.0 / 72}, {"pc", 16}, {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4},
+                 {"rem", 16}, {"em", 16}, {"%", 1}};
+    QString value = text.trimmed().toLower();
+    value.remove(QLatin1String("!important"));
+    value = value.trimmed();
+    double factor = 1;
+    bool percent = false;
+    for (const auto& unit : Units) {
+        if (value.endsWith(QLatin1String(unit.unit))) {
+            value.chop(qsizetype(qstrlen(unit.unit)));
+            factor = unit.pixels;
+            percent = unit.unit[0] == '%';
+            break;
+        }
+    }
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    if (!ok || !(number >= 0) || number > 100000)
+        return {};
+    return {number * factor, percent, true};
+}
+
+QString pixelText(double pixels)
+{
+    return QString::number(qRound(pixels * 100) / 100.0, 'g', 10);
+}
+
+// CSS width and height of images, tables and cells as the attributes Qt reads
+// (the style wins over the attributes, as in browsers). Qt takes no percentage
+// for an image: it becomes pixels of the page's text width.
+bool sizesFromStyle(StartTag& tag)
+{
+    const bool image = tag.name == u"img";
+    if (!image && tag.name != u"table" && tag.name != u"td" && tag.name != u"th")
+        return false;
+    const QString style = tag.value(u"style");
+    if (style.isEmpty())
+        return false;
+    bool changed = false;
+    const CssLength width = cssLength(cssValue(style, u"width"));
+    if (width.valid && !(width.percent && width.value > 100)) {
+        if (!width.percent)
+            tag.setAttribute(QStringLiteral("width"), pixelText(width.value));
+        else if (image)
+            tag.setAttribute(QStringLiteral("width"), pixelText(width.value / 100 * pageTextWidthPixels()));
+        else
+            tag.setAttribute(QStringLiteral("width"), pixelText(width.value) + QLatin1Char('%'));
+        changed = true;
+    }
+    const CssLength height = cssLength(cssValue(style, u"height"));
+    if (image && height.valid && !height.percent) {
+        tag.setAttribute(QStringLiteral("height"), pixelText(height.value));
+        changed = true;
+    }
+    return changed;
 }
 
 // Whether a border declaration draws a line: it names a line style and no
@@ -305,7 +394,7 @@ QString addHtmlHints(const QString& html)
             i = after;
             continue;
         }
-        bool changed = false;
+        bool changed = sizesFromStyle(tag);
         if (!tag.selfClosing && (tag.name == u"blockquote" || tag.name == u"div" || tag.name == u"table")) {
             const bool quote = tag.name != u"table" && isReplyQuote(tag);
             open.push_back({tag.name, quote});

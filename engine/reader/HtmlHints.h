@@ -5,7 +5,9 @@
 //   visible left border) are indented half an inch a level, and every paragraph
 //   they hold is marked with its quote level (through the block's user state,
 //   which the builder turns into the quote-level property afterwards); tables
-//   inside a quote start again at level 0, their cells get no bar.
+//   inside a quote start again at level 0, their cells get no bar;
+// - CSS width and height of images, tables and cells become the attributes Qt
+//   reads (a percentage of an image is taken of the page's text width).
 
 #include <QString>
 

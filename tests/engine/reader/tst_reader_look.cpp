@@ -35,6 +35,19 @@ QByteArray base64HtmlMessage(const QByteArray& html)
                 + html.toBase64() + "\n");
 }
 
+// HTML with a 200 x 100 picture it refers to as "cid:pic".
+QByteArray withPicture(const QByteArray& body)
+{
+    return crlf(Head + "Content-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n"
+                + "<html><body><!-- Quillmere header block -->From: Ann [ann@x.org]<br><br>" + body
+                + "</body></html>\n--r\nContent-Type: image/png\nContent-ID: <pic>\n"
+                  "Content-Transfer-Encoding: base64\n\n"
+                + pngOfSize(200, 100, Qt::darkGreen).toBase64() + "\n--r--\n");
+}
+
+// The text width of an A4 page with one-inch margins.
+constexpr int A4TextWidth = 11906 - 2 * 1440;
+
 RtfReader rtfOf(const QByteArray& message)
 {
     return RtfReader(engine::WriteRtf(open(message)));
@@ -52,6 +65,10 @@ private slots:
     void replyQuotes();
     void firstParagraphKeepsItsFormat_data();
     void firstParagraphKeepsItsFormat();
+    void pictureSizesFromStyle_data();
+    void pictureSizesFromStyle();
+    void tableWidthsFromStyle_data();
+    void tableWidthsFromStyle();
 };
 
 void ReaderLook::initTestCase()
@@ -212,6 +229,70 @@ void ReaderLook::firstParagraphKeepsItsFormat()
     QCOMPARE(body.count(u"From: "_qs), body.contains(u"Inner"_qs) ? 2 : 1);
     QVERIFY(body.indexOf(u"Date: "_qs) < body.indexOf(text) || text.startsWith(u"From"_qs)
             || text.startsWith(u"Subject"_qs));
+}
+
+void ReaderLook::pictureSizesFromStyle_data()
+{
+    QTest::addColumn<QByteArray>("img");
+    QTest::addColumn<QSize>("goal"); // twips
+    QTest::newRow("own size") << QByteArray("<img src='cid:pic'>") << QSize(3000, 1500);
+    QTest::newRow("pixels") << QByteArray("<img src='cid:pic' style='width:100px;height:80px'>") << QSize(1500, 1200);
+    QTest::newRow("width alone keeps the ratio") << QByteArray("<img src='cid:pic' style='width: 120px'>")
+                                                 << QSize(1800, 900);
+    QTest::newRow("points") << QByteArray("<img src='cid:pic' style='width:75pt'>") << QSize(1500, 750);
+    QTest::newRow("style wins over the attribute")
+        << QByteArray("<img src='cid:pic' width=30 height=30 style='width:60px; height:40px'>") << QSize(900, 600);
+    QTest::newRow("percent of the text width") << QByteArray("<img src='cid:pic' style='width:50%'>")
+                                               << QSize(A4TextWidth / 2, A4TextWidth / 4);
+    QTest::newRow("auto keeps the attribute")
+        << QByteArray("<img src='cid:pic' width=40 style='width:auto'>") << QSize(600, 300);
+    QTest::newRow("larger than the page is scaled down")
+        << QByteArray("<img src='cid:pic' style='width:2000px;height:1000px'>") << QSize(A4TextWidth, A4TextWidth / 2);
+}
+
+void ReaderLook::pictureSizesFromStyle()
+{
+    QFETCH(QByteArray, img);
+    QFETCH(QSize, goal);
+    const RtfReader rtf = rtfOf(withPicture("<p>" + img + "</p>"));
+    const auto pictures = rtf.pictures();
+    QCOMPARE(pictures.size(), 1);
+    QVERIFY2(qAbs(pictures[0].goalWidth - goal.width()) <= 2 && qAbs(pictures[0].goalHeight - goal.height()) <= 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(pictures[0].goalWidth).arg(pictures[0].goalHeight)));
+}
+
+void ReaderLook::tableWidthsFromStyle_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QList<qint64>>("cellx");
+    QTest::newRow("table in pixels")
+        << QByteArray("<table style='width:300px' cellpadding=0><tr><td>a</td><td>b</td></tr></table>")
+        << QList<qint64>{2250, 4500};
+    QTest::newRow("table across the page")
+        << QByteArray("<table style='width:100%' cellpadding=0><tr><td>a</td></tr></table>")
+        << QList<qint64>{A4TextWidth};
+    QTest::newRow("cells in percent")
+        << QByteArray("<table style='width:100%' cellpadding=0><tr><td style='width:25%'>a</td>"
+                      "<td style='width:75%'>b</td></tr></table>")
+        << QList<qint64>{A4TextWidth / 4, A4TextWidth};
+    QTest::newRow("cell in points")
+        << QByteArray("<table cellpadding=0><tr><td style='width:150pt'>a</td><td style='width:75pt'>b</td></tr></table>")
+        << QList<qint64>{3000, 4500};
+    QTest::newRow("style wins over the attribute")
+        << QByteArray("<table width=100 style='width:200px' cellpadding=0><tr><td>a</td></tr></table>")
+        << QList<qint64>{3000};
+}
+
+void ReaderLook::tableWidthsFromStyle()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QList<qint64>, cellx);
+    const RtfReader rtf = rtfOf(preparedHtmlMessage(table));
+    QVERIFY(rtf.balanced());
+    const QList<qint64> found = rtf.parameters("cellx");
+    QCOMPARE(found.size(), cellx.size());
+    for (int i = 0; i < cellx.size(); ++i)
+        QVERIFY2(qAbs(found[i] - cellx[i]) <= 2, qPrintable(QStringLiteral("%1 vs %2").arg(found[i]).arg(cellx[i])));
 }
 
 QTEST_MAIN(ReaderLook)
