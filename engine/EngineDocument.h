@@ -23,6 +23,8 @@ struct DocumentInfo {
 // Paragraph properties the reader sets for the writer.
 // The reply-quote level of a paragraph (1 and up); a quote shows a bar at its left.
 inline constexpr int QuoteLevelProperty = QTextFormat::UserProperty + 1;
+// List properties: the number of a list's first item, when it is not 1.
+inline constexpr int ListStartProperty = QTextFormat::UserProperty + 2;
 
 struct EngineDocument {
     std::unique_ptr<QTextDocument> text;

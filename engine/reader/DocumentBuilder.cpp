@@ -9,6 +9,8 @@
 
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextList>
+#include <QSet>
 
 #include <algorithm>
 
@@ -48,12 +50,29 @@ void DocumentBuilder::startPiece()
 
 namespace {
 
-// Turns the quote marks that the HTML hints left on imported paragraphs into the
-// quote-level property (a block's user state is not copied with its text).
-void settleQuoteLevels(QTextDocument& document)
+// Takes what the HTML hints left on imported paragraphs and lists into the
+// document's own properties: quote levels (a block's user state is not copied
+// with its text), list start numbers. Spaces right before a line break go, as
+// browsers do not show them (in a narrow cell they would wrap to an empty line).
+void settleImportedHints(QTextDocument& document)
 {
     QTextCursor cursor(&document);
+    QSet<QTextList*> lists;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (QTextList* list = block.textList())
+            lists.insert(list);
+        const QString text = block.text();
+        for (qsizetype i = text.size() - 1; i > 0; --i) {
+            if (text[i] != QChar::LineSeparator || text[i - 1] != u' ')
+                continue;
+            qsizetype first = i - 1;
+            while (first > 0 && text[first - 1] == u' ')
+                --first;
+            cursor.setPosition(block.position() + int(first));
+            cursor.setPosition(block.position() + int(i), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            i = first;
+        }
         const int level = quoteLevelOfState(block.userState());
         if (level == 0)
             continue;
@@ -62,6 +81,16 @@ void settleQuoteLevels(QTextDocument& document)
         format.setProperty(QuoteLevelProperty, level);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
+    }
+    for (QTextList* list : std::as_const(lists)) {
+        QTextListFormat format = list->format();
+        QString prefix = format.numberPrefix();
+        const int start = listStartOfPrefix(prefix);
+        if (prefix == format.numberPrefix())
+            continue;
+        format.setNumberPrefix(prefix);
+        format.setProperty(ListStartProperty, start);
+        list->setFormat(format);
     }
 }
 
@@ -88,7 +117,7 @@ void DocumentBuilder::appendHtml(const QString& html)
     const QString prepared = addHtmlHints(boundHtmlNesting(html));
     if (!started_) {
         document_.setHtml(prepared);
-        settleQuoteLevels(document_);
+        settleImportedHints(document_);
     } else if (onlyLines_) {
         setHtmlBelowLines(prepared);
     } else {
@@ -103,7 +132,7 @@ void DocumentBuilder::appendHtml(const QString& html)
 void DocumentBuilder::setHtmlBelowLines(const QString& html)
 {
     document_.setHtml(html);
-    settleQuoteLevels(document_);
+    settleImportedHints(document_);
     QTextCursor cursor = openParagraphInFront(document_);
     for (size_t i = 0; i < lines_.size(); ++i) {
         if (i > 0)
@@ -119,7 +148,7 @@ void DocumentBuilder::appendHtmlPiece(const QString& html)
     SafeTextDocument piece;
     piece.setMessageResources(document_.messageResources());
     piece.setHtml(html);
-    settleQuoteLevels(piece);
+    settleImportedHints(piece);
     openParagraphInFront(piece);
     // The empty paragraph in front joins the document's last one; the first
     // paragraph of the piece follows with its own format.

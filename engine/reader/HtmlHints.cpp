@@ -16,6 +16,10 @@ namespace {
 constexpr int QuoteStateBase = 0x51500;
 constexpr int MaxQuoteLevel = 64;
 
+// Marks the start number of a list inside its number prefix (a character of
+// private use, which no prefix of a message needs).
+constexpr char16_t ListStartMark = 0xF8F0;
+
 // Half an inch, the indent of a quote level, in CSS pixels.
 constexpr int QuoteIndentPixels = 48;
 
@@ -252,6 +256,40 @@ bool sizesFromStyle(StartTag& tag)
     return changed;
 }
 
+// Lists: Qt reads the marker of "list-style" only when it stands alone
+// ("square", not "square outside"), and knows no start number; the number goes
+// along as a marked number prefix that the builder takes off again.
+bool listHints(StartTag& tag)
+{
+    bool changed = false;
+    const QString style = tag.value(u"style");
+    const QString shorthand = cssValue(style, u"list-style");
+    if (!shorthand.isNull() && cssValue(style, u"list-style-type").isNull()) {
+        static const QStringList Markers = {u"disc"_qs,        u"circle"_qs,      u"square"_qs,
+                                            u"decimal"_qs,     u"lower-alpha"_qs, u"upper-alpha"_qs,
+                                            u"lower-latin"_qs, u"upper-latin"_qs, u"lower-roman"_qs,
+                                            u"upper-roman"_qs, u"none"_qs};
+        for (const QString& word : shorthand.split(u' ', Qt::SkipEmptyParts)) {
+            if (Markers.contains(word)) {
+                QString type = word;
+                type.replace(u"latin"_qs, u"alpha"_qs);
+                tag.addStyle(QStringLiteral("list-style-type:") + type);
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (tag.name == u"ol") {
+        bool ok = false;
+        const int start = tag.value(u"start").trimmed().toInt(&ok);
+        if (ok && start != 1 && start >= 0 && start < 100000) {
+            tag.addStyle(QStringLiteral("-qt-list-number-prefix:\"%1%2%1\"").arg(QChar(ListStartMark)).arg(start));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 // Whether a border declaration draws a line: it names a line style and no
 // zero width.
 bool drawsLine(const QString& value)
@@ -276,18 +314,23 @@ bool drawsLine(const QString& value)
     return styled;
 }
 
+// Whether a side of an element's box shows a line.
+bool drawsSide(const QString& style, QStringView side)
+{
+    const QString own = cssValue(style, QStringLiteral("border-%1").arg(side));
+    if (!own.isNull())
+        return drawsLine(own);
+    const QString ownStyle = cssValue(style, QStringLiteral("border-%1-style").arg(side));
+    if (!ownStyle.isNull())
+        return drawsLine(ownStyle);
+    return drawsLine(cssValue(style, u"border"));
+}
+
+// A line at the left alone: the bar of a quote, not the frame of a box.
 bool hasLeftBar(const StartTag& tag)
 {
     const QString style = tag.value(u"style");
-    if (style.isEmpty())
-        return false;
-    const QString left = cssValue(style, u"border-left");
-    if (!left.isNull())
-        return drawsLine(left);
-    const QString leftStyle = cssValue(style, u"border-left-style");
-    if (!leftStyle.isNull())
-        return drawsLine(leftStyle);
-    return drawsLine(cssValue(style, u"border"));
+    return !style.isEmpty() && drawsSide(style, u"left") && !drawsSide(style, u"top");
 }
 
 bool isReplyQuote(const StartTag& tag)
@@ -318,6 +361,18 @@ struct Open {
 };
 
 } // namespace
+
+int listStartOfPrefix(QString& prefix)
+{
+    const qsizetype open = prefix.indexOf(QChar(ListStartMark));
+    const qsizetype close = open < 0 ? -1 : prefix.indexOf(QChar(ListStartMark), open + 1);
+    if (close < 0)
+        return 1;
+    bool ok = false;
+    const int start = QStringView(prefix).mid(open + 1, close - open - 1).toInt(&ok);
+    prefix.remove(open, close - open + 1);
+    return ok ? start : 1;
+}
 
 int quoteLevelState(int level)
 {
@@ -395,6 +450,8 @@ QString addHtmlHints(const QString& html)
             continue;
         }
         bool changed = sizesFromStyle(tag);
+        if (tag.name == u"ul" || tag.name == u"ol")
+            changed = listHints(tag) || changed;
         if (!tag.selfClosing && (tag.name == u"blockquote" || tag.name == u"div" || tag.name == u"table")) {
             const bool quote = tag.name != u"table" && isReplyQuote(tag);
             open.push_back({tag.name, quote});

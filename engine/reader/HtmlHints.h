@@ -7,7 +7,9 @@
 //   which the builder turns into the quote-level property afterwards); tables
 //   inside a quote start again at level 0, their cells get no bar;
 // - CSS width and height of images, tables and cells become the attributes Qt
-//   reads (a percentage of an image is taken of the page's text width).
+//   reads (a percentage of an image is taken of the page's text width);
+// - the marker of a "list-style" shorthand is given as "list-style-type", and
+//   the start number of an ordered list goes along in its number prefix.
 
 #include <QString>
 
@@ -19,5 +21,8 @@ QString addHtmlHints(const QString& html);
 // the level a user state marks (0 for none).
 int quoteLevelState(int level);
 int quoteLevelOfState(int state);
+
+// The start number a list's number prefix carries (1 when none), taken off the prefix.
+int listStartOfPrefix(QString& prefix);
 
 } // namespace qm::engine::reader

@@ -216,8 +216,10 @@ void RtfBodyWriter::writeParagraphFormat(const QTextBlock& block, Flow& flow)
 
     if (IsVisibleBrush(format.background()) && format.background().color().rgb() != flow.shade.rgb())
         m_out.word("cbpat", m_context.colors.indexOf(format.background().color()));
-    if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+    if ((format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || m_pageBreakPending)
         m_out.word("pagebb");
+    // A break after a paragraph is a break before the next one.
+    m_pageBreakPending = (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) != 0;
     if (format.nonBreakableLines())
         m_out.word("keep");
     if (format.intProperty(QuoteLevelProperty) > 0) {
@@ -491,6 +493,13 @@ void RtfBodyWriter::writeRowDefinition(const QTextTable& table, int row, const Q
         m_out.word(side, layout.padding);
     for (const char* side : {"trpaddfl", "trpaddft", "trpaddfb", "trpaddfr"})
         m_out.word(side, 3);
+    // The space between cells: half of it on each side of a cell.
+    if (const int spacing = PixelsToTwips(format.cellSpacing()) / 2; spacing > 0) {
+        for (const char* side : {"trspdl", "trspdt", "trspdb", "trspdr"})
+            m_out.word(side, spacing);
+        for (const char* side : {"trspdfl", "trspdft", "trspdfb", "trspdfr"})
+            m_out.word(side, 3);
+    }
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
     if (alignment & Qt::AlignHCenter)
         m_out.word("trqc");

@@ -6,7 +6,9 @@
 
 #include "engine/rtf/RtfWriter.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QtTest>
 
 using namespace qm;
@@ -69,6 +71,10 @@ private slots:
     void pictureSizesFromStyle();
     void tableWidthsFromStyle_data();
     void tableWidthsFromStyle();
+    void listsBreaksAndSpacing_data();
+    void listsBreaksAndSpacing();
+    void jpegKeepsItsBytes_data();
+    void jpegKeepsItsBytes();
 };
 
 void ReaderLook::initTestCase()
@@ -143,6 +149,8 @@ void ReaderLook::replyQuotes_data()
         << QByteArray("<blockquote style='margin:0 0 0 40px;border:none;padding:0px'>Indented</blockquote>")
         << "Indented" << 600 << false << 0;
     QTest::newRow("plain blockquote") << QByteArray("<blockquote>Plain</blockquote>") << "Plain" << 600 << false << 0;
+    QTest::newRow("a framed box is no quote")
+        << QByteArray("<div style='border:1px solid #888;padding:10px'>Boxed</div>") << "Boxed" << 0 << false << 0;
     QTest::newRow("cell of a table in a quote")
         << QByteArray("<blockquote type=cite><table><tr><td>Cell</td></tr></table></blockquote>") << "Cell" << 0
         << false << 0;
@@ -293,6 +301,106 @@ void ReaderLook::tableWidthsFromStyle()
     QCOMPARE(found.size(), cellx.size());
     for (int i = 0; i < cellx.size(); ++i)
         QVERIFY2(qAbs(found[i] - cellx[i]) <= 2, qPrintable(QStringLiteral("%1 vs %2").arg(found[i]).arg(cellx[i])));
+}
+
+void ReaderLook::listsBreaksAndSpacing_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("text");           // a paragraph that shows it
+    QTest::addColumn<QByteArrayList>("present"); // in that paragraph
+    QTest::addColumn<QByteArrayList>("absent");
+    QTest::addColumn<QByteArrayList>("rtf");     // anywhere in the RTF
+    QTest::newRow("list-style shorthand") << QByteArray("<ul style='list-style: square outside none'><li>Sq</li></ul>")
+                                          << "Sq" << QByteArrayList{"ls1"} << QByteArrayList{}
+                                          << QByteArrayList{"{\\pntext\\u9642?\\tab}", "{\\leveltext\\'01\\u9642?;}"};
+    QTest::newRow("ordered list from four")
+        << QByteArray("<ol start=4><li>Fourth</li><li>Fifth</li></ol><ol><li>Again one</li></ol>") << "Fifth"
+        << QByteArrayList{"ls1"} << QByteArrayList{}
+        << QByteArrayList{"\\levelstartat4", "{\\pntext 4.\\tab}", "{\\pntext 5.\\tab}", "{\\pntext 1.\\tab}"};
+    QTest::newRow("start number with a prefix of its own")
+        << QByteArray("<ol start=7 style='-qt-list-number-prefix:\"No \"'><li>Seventh</li></ol>") << "Seventh"
+        << QByteArrayList{"ls1"} << QByteArrayList{} << QByteArrayList{"\\levelstartat7", "{\\pntext 7.\\tab}"};
+    QTest::newRow("no space before a line break in a narrow cell")
+        << QByteArray("<table width=60><tr><td>A word <br>after <b>bold </b><br>end</td></tr></table>") << "A word"
+        << QByteArrayList{"intbl"} << QByteArrayList{}
+        << QByteArrayList{"{A word\\line after }{\\b bold}{\\line end}"};
+    QTest::newRow("page break after a paragraph")
+        << QByteArray("<p style='page-break-after:always'>Page one</p><p>Page two</p>") << "Page two"
+        << QByteArrayList{"pagebb"} << QByteArrayList{} << QByteArrayList{};
+    QTest::newRow("no break before the paragraph that asks for one after it")
+        << QByteArray("<p>Before</p><p style='page-break-after:always'>Page one</p><p>Page two</p>") << "Page one"
+        << QByteArrayList{} << QByteArrayList{"pagebb"} << QByteArrayList{};
+    QTest::newRow("page break before a heading")
+        << QByteArray("<p>Text</p><h3 style='page-break-before:always'>Heading</h3>") << "Heading"
+        << QByteArrayList{"pagebb"} << QByteArrayList{} << QByteArrayList{};
+    QTest::newRow("cell spacing")
+        << QByteArray("<table cellspacing=6 border=1><tr><td>Cell</td></tr></table>") << "Cell"
+        << QByteArrayList{"intbl"} << QByteArrayList{}
+        << QByteArrayList{"\\trspdl45", "\\trspdt45", "\\trspdb45", "\\trspdr45", "\\trspdfl3"};
+    QTest::newRow("no spacing asked, none written")
+        << QByteArray("<table cellspacing=0><tr><td>Cell</td></tr></table>") << "Cell" << QByteArrayList{"intbl"}
+        << QByteArrayList{} << QByteArrayList{};
+}
+
+void ReaderLook::listsBreaksAndSpacing()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, present);
+    QFETCH(QByteArrayList, absent);
+    QFETCH(QByteArrayList, rtf);
+    const RtfReader reader = rtfOf(preparedHtmlMessage(html));
+    QVERIFY(reader.balanced());
+    const QList<QByteArray> words = reader.paragraphWords(text);
+    QVERIFY2(!words.isEmpty(), qPrintable(reader.bodyText()));
+    for (const QByteArray& word : present)
+        QVERIFY2(words.contains(word), (word + " missing in " + words.join(' ')).constData());
+    for (const QByteArray& word : absent)
+        QVERIFY2(!words.contains(word), (word + " in " + words.join(' ')).constData());
+    for (const QByteArray& piece : rtf)
+        QVERIFY2(reader.rtf().contains(piece), piece.constData());
+    if (QTest::currentDataTag() == QByteArray("no spacing asked, none written"))
+        QVERIFY(!reader.hasWord("trspdl"));
+    if (QTest::currentDataTag() == QByteArray("start number with a prefix of its own"))
+        QVERIFY(!reader.rtf().contains("No "));
+}
+
+void ReaderLook::jpegKeepsItsBytes_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<bool>("dataUrl");
+    QTest::newRow("part of the message") << false << false;
+    QTest::newRow("progressive") << true << false;
+    QTest::newRow("data URL") << false << true;
+}
+
+void ReaderLook::jpegKeepsItsBytes()
+{
+    QFETCH(bool, progressive);
+    QFETCH(bool, dataUrl);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(70, 130, 180));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    QVERIFY(writer.write(image));
+    QByteArray message;
+    if (dataUrl) {
+        message = preparedHtmlMessage("<p><img src='data:image/jpeg;base64," + jpeg.toBase64() + "'></p>");
+    } else {
+        message = crlf(Head + "Content-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n"
+                              "<p>Photo <img src='cid:photo'></p>\n--r\nContent-Type: image/jpeg\n"
+                              "Content-ID: <photo>\nContent-Transfer-Encoding: base64\n\n"
+                       + jpeg.toBase64() + "\n--r--\n");
+    }
+    const RtfReader rtf = rtfOf(message);
+    const auto pictures = rtf.pictures();
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(pictures[0].blip, QByteArray("jpegblip"));
+    QCOMPARE(pictures[0].data, jpeg);
+    QCOMPARE(pictures[0].goalWidth, 64 * 15);
 }
 
 QTEST_MAIN(ReaderLook)
