@@ -333,11 +333,17 @@ bool hasLeftBar(const StartTag& tag)
     return !style.isEmpty() && drawsSide(style, u"left") && !drawsSide(style, u"top");
 }
 
+// A cited blockquote, or a blockquote or div with a bar at its left; a shaded
+// one is a highlighted note, not a quote.
 bool isReplyQuote(const StartTag& tag)
 {
     if (tag.name == u"blockquote" && tag.value(u"type").trimmed().compare(u"cite", Qt::CaseInsensitive) == 0)
         return true;
-    return hasLeftBar(tag);
+    const QString style = tag.value(u"style");
+    const QString background = cssValue(style, u"background-color").isNull() ? cssValue(style, u"background")
+                                                                               : cssValue(style, u"background-color");
+    const bool shaded = !background.isEmpty() && background != u"none" && background != u"transparent";
+    return hasLeftBar(tag) && !shaded && tag.value(u"bgcolor").isEmpty();
 }
 
 // Elements that start a paragraph of their own.

@@ -299,12 +299,14 @@ void RtfBodyWriter::writeFragment(const QTextFragment& fragment, const Flow& flo
 
 int RtfBodyWriter::halfPointsOf(const QTextCharFormat& format) const
 {
+    // A size of its own wins over the relative size of the element (a heading
+    // with a style sheet's font size shows at that size, as in browsers).
     qreal points = m_context.defaultHalfPoints / 2.0;
     if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
         points = format.fontPointSize();
     else if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
         points = format.intProperty(QTextFormat::FontPixelSize) * 0.75;
-    if (format.hasProperty(QTextFormat::FontSizeAdjustment))
+    else if (format.hasProperty(QTextFormat::FontSizeAdjustment))
         points *= sizeAdjustmentFactor(format.intProperty(QTextFormat::FontSizeAdjustment));
     return qBound(2, qRound(points * 2), 3276);
 }

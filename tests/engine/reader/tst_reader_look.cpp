@@ -149,6 +149,9 @@ void ReaderLook::replyQuotes_data()
         << QByteArray("<blockquote style='margin:0 0 0 40px;border:none;padding:0px'>Indented</blockquote>")
         << "Indented" << 600 << false << 0;
     QTest::newRow("plain blockquote") << QByteArray("<blockquote>Plain</blockquote>") << "Plain" << 600 << false << 0;
+    QTest::newRow("a shaded note with a bar is no quote")
+        << QByteArray("<div style='background:#fff4d6;border-left:4px solid #e8a33d;padding:12px 16px'>Note</div>")
+        << "Note" << 0 << false << 0;
     QTest::newRow("a framed box is no quote")
         << QByteArray("<div style='border:1px solid #888;padding:10px'>Boxed</div>") << "Boxed" << 0 << false << 0;
     QTest::newRow("cell of a table in a quote")
