@@ -1,10 +1,15 @@
 #pragma once
 // Appends the pieces of a message to the text document in reading order: HTML
-// fragments, plain-text lines, inline images. The first HTML piece of an empty
-// document is set as the whole document, so its body properties are kept.
+// fragments, plain-text lines, inline images. The first HTML piece of a document
+// that holds no more than lines of text is set as the whole document, the lines
+// put back above it, so its body properties are kept. Every HTML piece keeps the
+// format of its first paragraph (alignment, spacing, indents, list).
 
 #include <QString>
+#include <QTextCharFormat>
 #include <QTextCursor>
+
+#include <vector>
 
 namespace qm::engine::reader {
 
@@ -36,10 +41,21 @@ private:
     // Moves to the end and starts a new paragraph unless the document is empty.
     void startPiece();
     void insertPlain(const QString& text, const QTextCharFormat& format);
+    // HTML as the whole document, the lines appended so far above it.
+    void setHtmlBelowLines(const QString& html);
+    // HTML after what the document holds, starting a paragraph of its own.
+    void appendHtmlPiece(const QString& html);
+
+    struct Line {
+        QString text;
+        QTextCharFormat format;
+    };
 
     SafeTextDocument& document_;
     QTextCursor cursor_;
     bool started_ = false;
+    bool onlyLines_ = true;   // nothing but plain text so far
+    std::vector<Line> lines_; // that text, while it is all there is
 };
 
 } // namespace qm::engine::reader

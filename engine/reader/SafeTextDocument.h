@@ -21,6 +21,7 @@ public:
 
     // Parts of the message that references may name; null for none.
     void setMessageResources(MessageResources* resources) { resources_ = resources; }
+    MessageResources* messageResources() const { return resources_; }
 
     QVariant loadResource(int type, const QUrl& name) override;
 

@@ -9,6 +9,8 @@
 #include "RtfTableLayout.h"
 #include "RtfUnits.h"
 
+#include "engine/EngineDocument.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -51,6 +53,12 @@ const char* underlineWord(QTextCharFormat::UnderlineStyle style)
     default: return "ul";
     }
 }
+
+// The bar at the left of a reply quote: its width, the room between it and the
+// text, its colour.
+constexpr int QuoteBarTwips = 30;
+constexpr int QuoteBarSpaceTwips = 120;
+const QColor QuoteBarColor(0x72, 0x9F, 0xCF);
 
 // Qt's relative font sizes (<small>, <big>, headings): factor per step.
 qreal sizeAdjustmentFactor(int adjustment)
@@ -208,10 +216,23 @@ void RtfBodyWriter::writeParagraphFormat(const QTextBlock& block, Flow& flow)
 
     if (IsVisibleBrush(format.background()) && format.background().color().rgb() != flow.shade.rgb())
         m_out.word("cbpat", m_context.colors.indexOf(format.background().color()));
-    if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+    if ((format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || m_pageBreakPending)
         m_out.word("pagebb");
+    // A break after a paragraph is a break before the next one.
+    m_pageBreakPending = (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) != 0;
     if (format.nonBreakableLines())
         m_out.word("keep");
+    if (format.intProperty(QuoteLevelProperty) > 0) {
+        // A reply quote: a bar at its left, as mail readers draw it.
+        m_out.word("brdrl");
+        m_out.word("brdrs");
+        m_out.word("brdrw", QuoteBarTwips);
+        // A list item of a quote keeps the bar where the quote's text begins, left
+        // of its number or bullet.
+        const int listRoom = list ? placement.indent + qMin(0, first) : 0;
+        m_out.word("brsp", QuoteBarSpaceTwips + qMax(0, listRoom));
+        m_out.word("brdrcf", m_context.colors.indexOf(QuoteBarColor));
+    }
     if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
         // A rule across the whole text width: the bottom border of an empty paragraph.
         m_out.word("brdrb");
@@ -278,12 +299,14 @@ void RtfBodyWriter::writeFragment(const QTextFragment& fragment, const Flow& flo
 
 int RtfBodyWriter::halfPointsOf(const QTextCharFormat& format) const
 {
+    // A size of its own wins over the relative size of the element (a heading
+    // with a style sheet's font size shows at that size, as in browsers).
     qreal points = m_context.defaultHalfPoints / 2.0;
     if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
         points = format.fontPointSize();
     else if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
         points = format.intProperty(QTextFormat::FontPixelSize) * 0.75;
-    if (format.hasProperty(QTextFormat::FontSizeAdjustment))
+    else if (format.hasProperty(QTextFormat::FontSizeAdjustment))
         points *= sizeAdjustmentFactor(format.intProperty(QTextFormat::FontSizeAdjustment));
     return qBound(2, qRound(points * 2), 3276);
 }
@@ -472,6 +495,13 @@ void RtfBodyWriter::writeRowDefinition(const QTextTable& table, int row, const Q
         m_out.word(side, layout.padding);
     for (const char* side : {"trpaddfl", "trpaddft", "trpaddfb", "trpaddfr"})
         m_out.word(side, 3);
+    // The space between cells: half of it on each side of a cell.
+    if (const int spacing = PixelsToTwips(format.cellSpacing()) / 2; spacing > 0) {
+        for (const char* side : {"trspdl", "trspdt", "trspdb", "trspdr"})
+            m_out.word(side, spacing);
+        for (const char* side : {"trspdfl", "trspdft", "trspdfb", "trspdfr"})
+            m_out.word(side, 3);
+    }
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
     if (alignment & Qt::AlignHCenter)
         m_out.word("trqc");

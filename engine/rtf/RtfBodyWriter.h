@@ -79,6 +79,7 @@ private:
     RtfBodyContext m_context;
     RtfOutput& m_out;
     int m_recursion = 0;
+    bool m_pageBreakPending = false; // the paragraph before asked for a break after it
     QHash<QString, RtfPictureData> m_pictures;
 };
 

@@ -2,6 +2,8 @@
 
 #include "RtfOutput.h"
 
+#include "engine/EngineDocument.h"
+
 #include <QTextList>
 
 namespace qm::engine {
@@ -81,7 +83,7 @@ QString cleanAffix(const QString& text)
 }
 
 void writeLevel(RtfOutput& out, int level, QTextListFormat::Style style, const QString& prefix,
-                const QString& suffix, int indentStep)
+                const QString& suffix, int indentStep, int start = 1)
 {
     const int indent = indentStep * (level + 1);
     out.open();
@@ -91,7 +93,7 @@ void writeLevel(RtfOutput& out, int level, QTextListFormat::Style style, const Q
     out.word("leveljc", 0);
     out.word("leveljcn", 0);
     out.word("levelfollow", 0);
-    out.word("levelstartat", 1);
+    out.word("levelstartat", start);
     out.word("levelspace", 0);
     out.word("levelindent", 0);
     out.open();
@@ -147,6 +149,8 @@ RtfListTable::Placement RtfListTable::place(const QTextList* list)
         entry.suffix = cleanAffix(format.hasProperty(QTextFormat::ListNumberSuffix)
                                       ? format.numberSuffix()
                                       : QStringLiteral("."));
+        if (format.hasProperty(ListStartProperty))
+            entry.start = qBound(0, format.intProperty(ListStartProperty), 32767);
         index = int(m_lists.size());
         m_lists.append(entry);
         m_index.insert(list, index);
@@ -165,7 +169,7 @@ QString RtfListTable::nextItemText(const QTextList* list)
     if (index < 0)
         return {};
     List& entry = m_lists[index];
-    const int number = ++entry.items;
+    const int number = entry.start + entry.items++;
     if (isBullet(entry.style))
         return QString(QChar(bulletOf(entry.style)));
     return entry.prefix + formatNumber(number, entry.style) + entry.suffix;
@@ -186,7 +190,7 @@ void RtfListTable::write(RtfOutput& out) const
         out.word("listtemplateid", FirstListId + i);
         for (int level = 0; level < 9; ++level) {
             if (level == list.level)
-                writeLevel(out, level, list.style, list.prefix, list.suffix, m_indentStep);
+                writeLevel(out, level, list.style, list.prefix, list.suffix, m_indentStep, list.start);
             else
                 writeLevel(out, level, QTextListFormat::ListDecimal, {}, QStringLiteral("."),
                            m_indentStep);

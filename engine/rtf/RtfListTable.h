@@ -44,6 +44,7 @@ private:
         int level;
         QString prefix;
         QString suffix;
+        int start = 1;
         int items = 0;
     };
     QList<List> m_lists;

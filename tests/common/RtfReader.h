@@ -237,6 +237,31 @@ public:
         return {};
     }
 
+    // The control words (with their parameters, "li720") of the paragraph where a
+    // text first shows: from its \pard up to the text.
+    QList<QByteArray> paragraphWords(const QString& needle) const
+    {
+        QList<QByteArray> words;
+        int skipDepth = -1;
+        for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+            const Token& t = m_tokens[i];
+            if (skipDepth >= 0) {
+                if (t.kind == Token::Close && t.depth == skipDepth)
+                    skipDepth = -1;
+                continue;
+            }
+            if (t.kind == Token::Open && i + 1 < m_tokens.size() && isHiddenStart(m_tokens[i + 1]))
+                skipDepth = t.depth;
+            else if (t.kind == Token::Word && t.name == "pard")
+                words.clear();
+            if (t.kind == Token::Word)
+                words.append(t.name + (t.hasParameter ? QByteArray::number(t.parameter) : QByteArray()));
+            else if (t.kind == Token::Text && QString::fromLatin1(t.text).contains(needle))
+                return words;
+        }
+        return {};
+    }
+
     // "Name size" of the characters where a text first shows, e.g. "Arial 11".
     QString fontOf(const QString& needle) const
     {

@@ -62,6 +62,8 @@ private slots:
         QTest::newRow("size in points") << "<span style='font-size:18pt'>t</span>" << QByteArrayList{"fs36"};
         QTest::newRow("size in pixels") << "<span style='font-size:16px'>t</span>" << QByteArrayList{"fs24"};
         QTest::newRow("heading") << "<h1>t</h1>" << QByteArrayList{"fs44", "b"};
+        QTest::newRow("heading with a size of its own") << "<h1 style='font-size:26px'>t</h1>" << QByteArrayList{"fs39", "b"};
+        QTest::newRow("small heading in points") << "<h3 style='font-size:10pt'>t</h3>" << QByteArrayList{"fs20", "b"};
         QTest::newRow("family") << "<span style='font-family:Georgia'>t</span>" << QByteArrayList{"f1"};
         QTest::newRow("colour") << "<span style='color:#ff0000'>t</span>" << QByteArrayList{"cf1"};
         QTest::newRow("background") << "<span style='background-color:#00ff00'>t</span>" << QByteArrayList{"chcbpat1"};
