@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <tuple>
 
 namespace qm {
 
@@ -159,20 +160,25 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
     };
     // Every entry that reaches here and is to be converted: no two write one
     // result; with skipExisting, a result newer than its input is left.
-    const auto decide = [&](BatchEntry& e, const QDateTime& inputTime, const QString& writer) {
-        const QString key = QDir::cleanPath(e.output);
-        const auto earlier = writers.constFind(key);
-        if (earlier != writers.constEnd()) {
-            e.decision = BatchEntry::Decision::Fail;
-            e.reason = QStringLiteral("would overwrite %1, the result of %2").arg(e.output, *earlier);
-            return;
-        }
-        writers.insert(key, writer);
+    const auto skipIfDone = [&](BatchEntry& e, const QDateTime& inputTime) {
         const QFileInfo result(e.output);
         if (options.skipExisting && result.exists() && result.lastModified() > inputTime) {
             e.decision = BatchEntry::Decision::Skip;
             e.reason = QStringLiteral("its result is newer");
         }
+    };
+    // Whether the output (a file, or a mailbox's folder of documents) is still
+    // free; else the entry fails and the earlier writer's result stays.
+    const auto claim = [&](BatchEntry& e, const QString& output, const QString& writer) {
+        const QString key = QDir::cleanPath(output);
+        const auto earlier = writers.constFind(key);
+        if (earlier == writers.constEnd()) {
+            writers.insert(key, writer);
+            return true;
+        }
+        e.decision = BatchEntry::Decision::Fail;
+        e.reason = QStringLiteral("would overwrite %1, the result of %2").arg(output, *earlier);
+        return false;
     };
     for (const QString& given : inputs) {
         // Absolute: the naming rules take a leading separator for a root or
@@ -182,6 +188,10 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
         const InputKind kind = kindOf(input, options);
         if (kind == InputKind::Mbox) {
             const QString documents = MailboxOutputFolder(input, folder);
+            // The folder is claimed once for the whole mailbox: the plan keeps
+            // no more than each message's own entry, however large the mailbox.
+            BatchEntry folderEntry;
+            const bool free = claim(folderEntry, documents, input);
             try {
                 engine::ScanMbox(input, [&](const engine::MailboxMessage& m) {
                     if (!mine(input + u'#' + QString::number(m.position)))
@@ -193,7 +203,10 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
                     e.mboxBegin = m.begin;
                     e.mboxEnd = m.end;
                     e.output = documents + u'/' + MailboxDocumentName(m.position, m.subject);
-                    decide(e, info.lastModified(), QStringLiteral("%1 (message %2)").arg(input).arg(m.position));
+                    if (free)
+                        skipIfDone(e, info.lastModified());
+                    else
+                        std::tie(e.decision, e.reason) = std::tie(folderEntry.decision, folderEntry.reason);
                     entries << e;
                 });
             } catch (const Failure& failure) {
@@ -208,6 +221,8 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
         }
         if (kind == InputKind::Maildir) {
             const QString documents = MailboxOutputFolder(input, folder);
+            BatchEntry folderEntry;
+            const bool free = claim(folderEntry, documents, input);
             int position = 0;
             for (const QString& file : engine::MaildirMessages(input)) {
                 ++position;
@@ -219,7 +234,10 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
                 e.position = position;
                 e.messageId = m.messageId;
                 e.output = documents + u'/' + MailboxDocumentName(position, m.subject);
-                decide(e, QFileInfo(file).lastModified(), file);
+                if (free)
+                    skipIfDone(e, QFileInfo(file).lastModified());
+                else
+                    std::tie(e.decision, e.reason) = std::tie(folderEntry.decision, folderEntry.reason);
                 entries << e;
             }
             continue;
@@ -235,8 +253,8 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
         } else if (!info.exists() && !info.isSymLink()) {
             e.decision = BatchEntry::Decision::Fail;
             e.reason = QStringLiteral("no such file");
-        } else {
-            decide(e, info.lastModified(), e.input);
+        } else if (claim(e, e.output, e.input)) {
+            skipIfDone(e, info.lastModified());
         }
         entries << e;
     }
