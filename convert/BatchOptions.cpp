@@ -1,5 +1,7 @@
 #include "BatchOptions.h"
 
+#include "engine/formats/DocumentFormats.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -18,6 +20,8 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("mbox"), QStringLiteral("Read every input file as an mbox mailbox (found by its content otherwise).")},
         {QStringLiteral("skip-existing"), QStringLiteral("Leave inputs whose result exists and is newer than the input.")},
         {QStringLiteral("report"), QStringLiteral("Write one JSON object per input to FILE as each finishes."), QStringLiteral("FILE")},
+        {QStringLiteral("format"), QStringLiteral("Write FORMAT: rtf (default), pdf, odt, html or txt."), QStringLiteral("FORMAT")},
+        {QStringLiteral("page"), QStringLiteral("Paper of RTF and PDF: a4 or letter (default: the locale's)."), QStringLiteral("PAPER")},
         {QStringLiteral("shard"), QStringLiteral("Take only shard K of N of the inputs (by a hash of each path)."), QStringLiteral("K/N")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
         {QStringLiteral("version"), QStringLiteral("Show the version.")},
@@ -30,9 +34,10 @@ QString BatchUsage()
 {
     QString text = QStringLiteral(
         "usage: quillmere-convert [options] [FILE|MAILBOX...]\n"
-        "Converts e-mail messages (.eml files, mbox files, Maildir folders) into RTF documents,\n"
-        "next to each input or into one folder. The messages of a mailbox go into a folder named\n"
-        "after it, as NNNNN-subject.rtf.\n\n");
+        "Converts e-mail messages (.eml files, mbox files, Maildir folders) into RTF documents\n"
+        "(or PDF, OpenDocument text, HTML or plain text), next to each input or into one folder.\n"
+        "The messages of a mailbox go into a folder named after it, as NNNNN-subject.rtf (or the\n"
+        "extension of the format).\n\n");
     for (const QCommandLineOption& o : optionList()) {
         QStringList names;
         for (const QString& n : o.names())
@@ -74,6 +79,20 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
             options.extension.remove(0, 1);
         if (options.extension.isEmpty() || options.extension.contains(QLatin1Char('/'))) {
             error = QStringLiteral("--ext needs an extension such as eml");
+            return false;
+        }
+    }
+    if (parser.isSet(QStringLiteral("format"))) {
+        options.format = parser.value(QStringLiteral("format")).toLower();
+        if (!engine::SaveFormatFromExtension(options.format)) {
+            error = QStringLiteral("--format needs rtf, pdf, odt, html or txt");
+            return false;
+        }
+    }
+    if (parser.isSet(QStringLiteral("page"))) {
+        options.page = parser.value(QStringLiteral("page")).toLower();
+        if (options.page != u"a4" && options.page != u"letter") {
+            error = QStringLiteral("--page needs a4 or letter");
             return false;
         }
     }

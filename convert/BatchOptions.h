@@ -16,6 +16,8 @@ struct BatchOptions {
     bool skipExisting = false;
     bool mbox = false;        // --mbox: every input file is an mbox
     QString reportPath;       // --report: one JSON object per input
+    QString format = QStringLiteral("rtf"); // --format: rtf, pdf, odt, html or txt, also the results' extension
+    QString page;             // --page: a4 or letter; empty: the paper of the locale
     int shard = 0;            // --shard K/N: K in 1..N; 0 takes every input
     int shards = 0;
     bool help = false;

@@ -1,6 +1,7 @@
 #include "BatchPlan.h"
 
 #include "engine/Mailbox.h"
+#include "engine/formats/DocumentFormats.h"
 #include "support/Failure.h"
 
 #include "CollectingMessageBoxes.h"
@@ -87,22 +88,22 @@ bool InShard(const QString& path, int k, int n)
     return n <= 1 || PathHash(path) % std::uint64_t(n) == std::uint64_t(k - 1);
 }
 
-QString CommandLineOutputPath(const QString& input, const QString& outputFolder)
+QString CommandLineOutputPath(const QString& input, const QString& outputFolder, const QString& extension)
 {
-    const QString base = StripExtension(GetFileName(input));
+    const QString name = StripExtension(GetFileName(input)) + u'.' + extension;
     QString folder = outputFolder.isEmpty() ? GetFolderPath(input) : outputFolder;
     // Joined without CollapseBackslashes, which would print an absolute path here
     // with a doubled leading separator.
     while (folder.size() > 1 && folder.endsWith(kSeparator))
         folder.chop(1);
     if (folder.isEmpty())
-        return base + QStringLiteral(".rtf");
+        return name;
     if (folder == kSeparator)
-        return folder + base + QStringLiteral(".rtf");
-    return folder + kSeparator + base + QStringLiteral(".rtf");
+        return folder + name;
+    return folder + kSeparator + name;
 }
 
-QString MailboxDocumentName(int position, const QString& subject)
+QString MailboxDocumentName(int position, const QString& subject, const QString& extension)
 {
     QByteArray safe;
     for (const QChar c : subject.simplified()) {
@@ -120,7 +121,7 @@ QString MailboxDocumentName(int position, const QString& subject)
         name.remove(0, 1);
     if (name.isEmpty())
         name = QStringLiteral("no-subject");
-    return QStringLiteral("%1-%2.rtf").arg(position, 5, 10, QLatin1Char('0')).arg(name);
+    return QStringLiteral("%1-%2.%3").arg(position, 5, 10, QLatin1Char('0')).arg(name, extension);
 }
 
 QString MailboxOutputFolder(const QString& mailbox, const QString& outputFolder)
@@ -152,6 +153,9 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
 {
     const QString folder = options.outputFolder.isEmpty() ? QString()
                                                           : QFileInfo(options.outputFolder).absoluteFilePath();
+    const engine::SaveFormat format = engine::SaveFormatFromExtension(options.format).value_or(engine::SaveFormat::Rtf);
+    const QString extension = engine::SaveFormatExtension(format);
+    const int fileFormat = int(format);
     QList<BatchEntry> entries;
     entries.reserve(inputs.size());
     QHash<QString, QString> writers; // output (cleaned) -> the input that writes it
@@ -202,7 +206,9 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
                     e.messageId = m.messageId;
                     e.mboxBegin = m.begin;
                     e.mboxEnd = m.end;
-                    e.output = documents + u'/' + MailboxDocumentName(m.position, m.subject);
+                    e.output = documents + u'/' + MailboxDocumentName(m.position, m.subject, extension);
+                    e.fileFormat = fileFormat;
+                    e.page = options.page;
                     if (free)
                         skipIfDone(e, info.lastModified());
                     else
@@ -233,7 +239,9 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
                 e.input = file;
                 e.position = position;
                 e.messageId = m.messageId;
-                e.output = documents + u'/' + MailboxDocumentName(position, m.subject);
+                e.output = documents + u'/' + MailboxDocumentName(position, m.subject, extension);
+                e.fileFormat = fileFormat;
+                e.page = options.page;
                 if (free)
                     skipIfDone(e, QFileInfo(file).lastModified());
                 else
@@ -246,7 +254,9 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
             continue;
         BatchEntry e;
         e.input = input;
-        e.output = CommandLineOutputPath(e.input, folder);
+        e.output = CommandLineOutputPath(e.input, folder, extension);
+        e.fileFormat = fileFormat;
+        e.page = options.page;
         if (info.isDir()) {
             e.decision = BatchEntry::Decision::Fail;
             e.reason = QStringLiteral("is a folder, not a message file");

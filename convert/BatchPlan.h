@@ -24,6 +24,8 @@ struct BatchEntry {
     qint64 mboxBegin = -1; // -1: the input itself is the message file
     qint64 mboxEnd = -1;
     QString messageFile;   // a Maildir message's own file
+    int fileFormat = 6;    // the FileFormat of SaveAs (--format)
+    QString page;          // the paper (--page): "a4", "letter", or empty for the locale's
     enum class Decision { Convert, Skip, Fail } decision = Decision::Convert;
     QString reason; // why it is failed or skipped
 };
@@ -40,14 +42,15 @@ std::uint64_t PathHash(const QString& path);
 // Whether the path belongs to shard k of n (1 <= k <= n).
 bool InShard(const QString& path, int k, int n);
 
-// The output path of an input: its base name with ".rtf", in outputFolder, or in
-// the input's own folder when outputFolder is empty.
-QString CommandLineOutputPath(const QString& input, const QString& outputFolder);
+// The output path of an input: its base name with the extension (".rtf"), in
+// outputFolder, or in the input's own folder when outputFolder is empty.
+QString CommandLineOutputPath(const QString& input, const QString& outputFolder,
+                              const QString& extension = QStringLiteral("rtf"));
 
 // The file name of a mailbox's message: its place, zero-padded, and its subject
 // made safe for a file name (no separators or control characters, at most 80
-// bytes; "no-subject" when empty), with ".rtf".
-QString MailboxDocumentName(int position, const QString& subject);
+// bytes; "no-subject" when empty), with the extension (".rtf").
+QString MailboxDocumentName(int position, const QString& subject, const QString& extension = QStringLiteral("rtf"));
 
 // The folder a mailbox's documents go into: named after the mailbox, in
 // outputFolder or beside the mailbox.

@@ -7,6 +7,7 @@
 #include "support/GuardedSteps.h"
 #include "support/TemporaryFolder.h"
 #include "engine/Mailbox.h"
+#include "engine/PaperChoice.h"
 #include "support/Failure.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,23 @@ QByteArray jsonLine(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// The engine writes the entry's paper while it lives.
+class PaperForEntry {
+public:
+    explicit PaperForEntry(const QString& page) : before_(engine::CurrentPaperChoice())
+    {
+        engine::SetPaperChoice(page == u"a4"       ? engine::PaperChoice::A4
+                               : page == u"letter" ? engine::PaperChoice::Letter
+                                                   : engine::PaperChoice::FromLocale);
+    }
+    ~PaperForEntry() { engine::SetPaperChoice(before_); }
+    PaperForEntry(const PaperForEntry&) = delete;
+    PaperForEntry& operator=(const PaperForEntry&) = delete;
+
+private:
+    engine::PaperChoice before_;
+};
+
 } // namespace
 
 EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassRegistry& registry)
@@ -74,7 +92,8 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
     }
     CollectingMessageBoxes boxes;
     GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
-    ConvertEntry(run, input, entry.output, EntryServices{registry, temporaryFolder, {}, true});
+    const PaperForEntry paper(entry.page);
+    ConvertEntry(run, input, entry.output, EntryServices{registry, temporaryFolder, {}, true, entry.fileFormat});
     for (const QString& text : boxes.texts) {
         const QString reason = reasonOf(text);
         if (!outcome.failures.contains(reason))
@@ -257,7 +276,9 @@ private:
                                         {QStringLiteral("output"), e.output},
                                         {QStringLiteral("position"), e.position},
                                         {QStringLiteral("begin"), e.mboxBegin},
-                                        {QStringLiteral("end"), e.mboxEnd}}));
+                                        {QStringLiteral("end"), e.mboxEnd},
+                                        {QStringLiteral("format"), e.fileFormat},
+                                        {QStringLiteral("page"), e.page}}));
     }
 
     void readOutcomes(Worker& worker)
@@ -353,6 +374,8 @@ int RunBatchWorker(const automation::ClassRegistry& registry)
         entry.position = job.value(QStringLiteral("position")).toInt();
         entry.mboxBegin = job.value(QStringLiteral("begin")).toInteger(-1);
         entry.mboxEnd = job.value(QStringLiteral("end")).toInteger(-1);
+        entry.fileFormat = job.value(QStringLiteral("format")).toInt(entry.fileFormat);
+        entry.page = job.value(QStringLiteral("page")).toString();
         if (!crashOn.isEmpty() && entry.input.contains(QString::fromUtf8(crashOn)))
             std::abort();
         const EntryOutcome outcome = ConvertBatchEntry(entry, registry);

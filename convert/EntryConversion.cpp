@@ -61,7 +61,7 @@ QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString&
     WordEntry word;
     entry.step(192, [&] { CreateWordInstance(services.registry, word); });
     entry.step(194, [&] { OpenInWord(word, temporaryPath); });
-    entry.step(196, [&] { SaveAsRtfInWord(word, outputPath); });
+    entry.step(196, [&] { SaveAsInWord(word, outputPath, services.fileFormat); });
     entry.step(198, [&] { QuitWord(word); });
     return temporaryPath;
 }

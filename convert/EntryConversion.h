@@ -19,6 +19,7 @@ struct EntryServices {
     QString temporaryFolder;       // where the temporary copies go
     std::function<void()> yield;   // lets the window system work before steps 138 and 140
     bool removeCopy = false;       // remove the temporary copy at the end (the window keeps it)
+    int fileFormat = 6;            // the FileFormat of SaveAs (the window writes RTF)
 };
 
 // The temporary path of an entry: the temporary folder, the entry's base name and

@@ -101,11 +101,11 @@ NamedArguments WordOpenArguments(const QString& temporaryPath)
     };
 }
 
-NamedArguments WordSaveAsArguments(const QString& outputPath)
+NamedArguments WordSaveAsArguments(const QString& outputPath, int fileFormat)
 {
     return {
         {QStringLiteral("Filename"), Variant(outputPath)},
-        {QStringLiteral("FileFormat"), integer16(qint16(automation::kSaveFormatRtf))},
+        {QStringLiteral("FileFormat"), integer16(qint16(fileFormat))},
         {QStringLiteral("LockComments"), automationFalse()},
         {QStringLiteral("Password"), emptyString()},
         {QStringLiteral("AddToRecentFiles"), automationTrue()},
@@ -134,7 +134,12 @@ void OpenInWord(WordEntry& entry, const QString& temporaryPath)
 
 void SaveAsRtfInWord(WordEntry& entry, const QString& outputPath)
 {
-    automation::invoke(entry.document, u"SaveAs", WordSaveAsArguments(outputPath));
+    SaveAsInWord(entry, outputPath, automation::kSaveFormatRtf);
+}
+
+void SaveAsInWord(WordEntry& entry, const QString& outputPath, int fileFormat)
+{
+    automation::invoke(entry.document, u"SaveAs", WordSaveAsArguments(outputPath, fileFormat));
 }
 
 void QuitWord(WordEntry& entry) { automation::invoke(entry.application, u"Quit"); }

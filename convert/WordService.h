@@ -5,6 +5,7 @@
 // class registry the caller passes in.
 
 #include "engine/automation/ClassRegistry.h"
+#include "engine/automation/EngineApplication.h"
 
 #include <QString>
 
@@ -38,7 +39,8 @@ bool WordOpenCancelsRun(const automation::ClassRegistry& registry, MessageBoxes&
 
 // The named arguments of the two document calls, in the order passed.
 automation::NamedArguments WordOpenArguments(const QString& temporaryPath);
-automation::NamedArguments WordSaveAsArguments(const QString& outputPath);
+automation::NamedArguments WordSaveAsArguments(const QString& outputPath,
+                                               int fileFormat = automation::kSaveFormatRtf);
 
 // The handles of one entry of the run. Each step clears the handle it sets
 // before trying, so a failed step leaves no handle of an earlier entry behind.
@@ -53,6 +55,8 @@ void CreateWordInstance(const automation::ClassRegistry& registry, WordEntry& en
 void OpenInWord(WordEntry& entry, const QString& temporaryPath);
 // Step 196: SaveAs RTF under the output path.
 void SaveAsRtfInWord(WordEntry& entry, const QString& outputPath);
+// The same in another format (a FileFormat code of SaveAs).
+void SaveAsInWord(WordEntry& entry, const QString& outputPath, int fileFormat);
 // Step 198: Quit.
 void QuitWord(WordEntry& entry);
 

@@ -16,6 +16,7 @@ packages=(
   appstream               # appstreamcli: the install test checks the metainfo
   dpkg-dev                # dpkg-shlibdeps: cpack -G DEB reads the programs' library dependencies
   file                    # cpack -G DEB tells programs from other files with it
+  poppler-utils unzip     # the tests read PDF and ODT output (pdftotext, pdfinfo, pdfimages; unzip)
 )
 
 missing=()

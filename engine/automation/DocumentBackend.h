@@ -1,9 +1,11 @@
 #pragma once
 // What the engine's automation objects do with files: open one into an engine
-// document, save a document as RTF. The usual backend is the engine's reader and
-// RTF writer; the benchmark puts a no-op backend in to time the layer alone.
+// document, save a document as RTF or another format. The usual backend is the
+// engine's reader and writers; the benchmark puts a no-op backend in to time the
+// layer alone.
 
 #include "engine/EngineDocument.h"
+#include "engine/formats/DocumentFormats.h"
 
 #include <QString>
 
@@ -16,9 +18,11 @@ public:
     virtual ~DocumentBackend() = default;
     virtual engine::EngineDocument open(const QString& path) = 0;
     virtual void saveAsRtf(const engine::EngineDocument& document, const QString& path) = 0;
+    // RTF goes to saveAsRtf, every other format to the engine's writer of it.
+    virtual void saveAs(const engine::EngineDocument& document, const QString& path, engine::SaveFormat format);
 };
 
-// The engine's reader (format detected from the content) and its RTF writer.
+// The engine's reader (format detected from the content) and its writers.
 std::shared_ptr<DocumentBackend> engineDocumentBackend();
 
 } // namespace qm::automation

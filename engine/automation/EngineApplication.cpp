@@ -2,7 +2,13 @@
 
 #include "NamedArgumentBinding.h"
 
+#include "engine/formats/DocumentFormats.h"
+
 namespace qm::automation {
+
+static_assert(kSaveFormatRtf == int(engine::SaveFormat::Rtf) && kSaveFormatText == int(engine::SaveFormat::Text) &&
+              kSaveFormatHtml == int(engine::SaveFormat::Html) && kSaveFormatPdf == int(engine::SaveFormat::Pdf) &&
+              kSaveFormatOpenDocumentText == int(engine::SaveFormat::OpenDocumentText));
 
 namespace {
 
@@ -47,8 +53,8 @@ private:
                                       u"EmbedTrueTypeFonts", u"SaveNativePictureFormat", u"SaveFormsData",
                                       u"SaveAsAOCELetter"});
         const QString path = a.string(u"Filename");
-        // The engine writes one format only.
-        if (a.integer(u"FileFormat", -1) != kSaveFormatRtf)
+        const std::optional<engine::SaveFormat> format = engine::SaveFormatFromCode(a.integer(u"FileFormat", -1));
+        if (!format)
             raiseAutomation(qm::err::InvalidCall, QStringLiteral("FileFormat"));
         for (QStringView flag : {u"LockComments", u"AddToRecentFiles", u"ReadOnlyRecommended",
                                  u"EmbedTrueTypeFonts", u"SaveNativePictureFormat", u"SaveFormsData",
@@ -58,7 +64,7 @@ private:
         a.string(u"WritePassword");
         if (path.isEmpty())
             raise(qm::err::PathFileAccess);
-        state_->backend->saveAsRtf(document_, path);
+        state_->backend->saveAs(document_, path, *format);
     }
 
     std::shared_ptr<EngineState> state_;

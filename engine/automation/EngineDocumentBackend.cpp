@@ -18,6 +18,14 @@ public:
 
 } // namespace
 
+void DocumentBackend::saveAs(const engine::EngineDocument& document, const QString& path, engine::SaveFormat format)
+{
+    if (format == engine::SaveFormat::Rtf)
+        saveAsRtf(document, path);
+    else
+        engine::SaveDocumentAs(document, path, format);
+}
+
 std::shared_ptr<DocumentBackend> engineDocumentBackend()
 {
     static const auto backend = std::make_shared<EngineDocumentBackend>();

@@ -246,6 +246,31 @@ private slots:
     // place and subject in a folder named after the mailbox; an escaped "From "
     // line reads as it was written; a broken message costs nothing else; the
     // report names each message; shards split a mailbox's messages.
+    // Workers write the format and paper asked for, for files and mailbox
+    // messages; resuming looks for results of that format.
+    void workersWriteTheFormatAndPaperAsked()
+    {
+        test::writeFile(path("in/a.eml"), message("alpha words"));
+        test::writeFile(path("in/box.mbox"), "From ann@example.org Mon Jan  1 10:00:00 2024\nSubject: boxed\n\nin the box\n");
+        QDir().mkpath(path("out"));
+        const Run r = convert({"-j", "2", "--format", "pdf", "--page", "letter", "-o", path("out"), path("in/a.eml"),
+                               path("in/box.mbox")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QStringList out = r.out;
+        out.sort();
+        QCOMPARE(out, (QStringList{path("out/a.pdf"), path("out/box/00001-boxed.pdf")}));
+        for (const QString& pdf : out) {
+            const QByteArray bytes = test::readFile(pdf);
+            QVERIFY(bytes.startsWith("%PDF-"));
+            QVERIFY2(bytes.contains("/MediaBox [0 0 612"), qPrintable(pdf)); // Letter: 612 x 792 points
+        }
+        const Run again = convert({"-j", "2", "--format", "txt", "--skip-existing", "--report", path("r.json"), "-o",
+                                   path("out"), path("in/a.eml")});
+        QCOMPARE(again.status, 0);
+        QCOMPARE(again.out, QStringList{path("out/a.txt")});
+        QVERIFY(test::readFile(path("out/a.txt")).contains("alpha words\n"));
+    }
+
     void mailboxesGiveOneDocumentPerMessage()
     {
         const QByteArray mbox =

@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("shard without a count") << QStringList{"--shard", "1", "a.eml"};
         QTest::newRow("no such folder tree") << QStringList{"-r", "/nonexistent/q"};
         QTest::newRow("unreadable list") << QStringList{"--files-from", "/nonexistent/list"};
+        QTest::newRow("unknown format") << QStringList{"--format", "doc", "a.eml"};
+        QTest::newRow("format without a name") << QStringList{"a.eml", "--format"};
+        QTest::newRow("unknown paper") << QStringList{"--page", "a3", "a.eml"};
     }
 
     void usageErrors()
@@ -70,22 +73,73 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("output");
-        QTest::newRow("next to input") << "/m/a.eml" << "" << "/m/a.rtf";
-        QTest::newRow("two dots") << "/m/a.b.eml" << "" << "/m/a.b.rtf";
-        QTest::newRow("no extension") << "/m/note" << "" << "/m/note.rtf";
-        QTest::newRow("dot file") << "/m/.eml" << "" << "/m/.eml.rtf";
-        QTest::newRow("into folder") << "/m/a.eml" << "/out" << "/out/a.rtf";
-        QTest::newRow("folder with separator") << "/m/a.eml" << "/out/" << "/out/a.rtf";
-        QTest::newRow("root folder") << "/m/a.eml" << "/" << "/a.rtf";
+        QTest::newRow("next to input") << "/m/a.eml" << "" << "rtf" << "/m/a.rtf";
+        QTest::newRow("two dots") << "/m/a.b.eml" << "" << "rtf" << "/m/a.b.rtf";
+        QTest::newRow("no extension") << "/m/note" << "" << "rtf" << "/m/note.rtf";
+        QTest::newRow("dot file") << "/m/.eml" << "" << "rtf" << "/m/.eml.rtf";
+        QTest::newRow("into folder") << "/m/a.eml" << "/out" << "rtf" << "/out/a.rtf";
+        QTest::newRow("folder with separator") << "/m/a.eml" << "/out/" << "rtf" << "/out/a.rtf";
+        QTest::newRow("root folder") << "/m/a.eml" << "/" << "rtf" << "/a.rtf";
+        QTest::newRow("PDF next to input") << "/m/a.b.eml" << "" << "pdf" << "/m/a.b.pdf";
+        QTest::newRow("HTML into root folder") << "/m/a.eml" << "/" << "html" << "/a.html";
+        QTest::newRow("text of a file without extension") << "/m/note" << "/out" << "txt" << "/out/note.txt";
     }
 
     void outputNaming()
     {
         QFETCH(QString, input);
         QFETCH(QString, folder);
+        QFETCH(QString, extension);
         QFETCH(QString, output);
-        QCOMPARE(CommandLineOutputPath(input, folder), output);
+        QCOMPARE(CommandLineOutputPath(input, folder, extension), output);
+        if (extension == "rtf")
+            QCOMPARE(CommandLineOutputPath(input, folder), output);
+    }
+
+    // --format decides SaveAs's FileFormat and the results' extension, for files
+    // and for the messages of a mailbox alike; letter case of the name is free.
+    void formatChoosesFileFormatAndExtension_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("fileFormat");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("default") << QStringList{} << 6 << "rtf";
+        QTest::newRow("rtf") << QStringList{"--format", "rtf"} << 6 << "rtf";
+        QTest::newRow("pdf") << QStringList{"--format", "pdf"} << 17 << "pdf";
+        QTest::newRow("odt") << QStringList{"--format", "odt"} << 23 << "odt";
+        QTest::newRow("html") << QStringList{"--format", "html"} << 8 << "html";
+        QTest::newRow("txt") << QStringList{"--format", "txt"} << 2 << "txt";
+        QTest::newRow("upper case, with paper") << QStringList{"--format=PDF", "--page", "letter"} << 17 << "pdf";
+    }
+    void formatChoosesFileFormatAndExtension()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, fileFormat);
+        QFETCH(QString, extension);
+        QTemporaryDir dir;
+        const QString out = dir.path() + "/out";
+        QDir().mkpath(out);
+        test::writeFile(dir.path() + "/a.eml", "Subject: Hi\r\n\r\nHello\r\n");
+        test::writeFile(dir.path() + "/box.mbox", "From ann@example.org Mon Jan  1 10:00:00 2024\n"
+                                                  "Subject: In a box\n\nboxed\n");
+        automation::ClassRegistry registry;
+        RecordingDocumentService service;
+        service.registerIn(registry);
+        const Result r = run(options + QStringList{"-o", out, dir.path() + "/a.eml", dir.path() + "/box.mbox"}, registry);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QStringList outputs{out + "/a." + extension, out + "/box/00001-In a box." + extension};
+        QCOMPARE(r.out, outputs);
+        QStringList saved;
+        for (const test::ServiceCall& call : service->calls) {
+            if (call.member != "SaveAs")
+                continue;
+            saved << call.arguments[0].value.toString();
+            QCOMPARE(call.arguments[1].name, QStringLiteral("FileFormat"));
+            QCOMPARE(call.arguments[1].value, QVariant::fromValue<qint16>(qint16(fileFormat)));
+        }
+        QCOMPARE(saved, outputs);
     }
 
     void convertsEachFileAlongTheRunsPath()

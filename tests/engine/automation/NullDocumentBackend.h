@@ -15,9 +15,18 @@ public:
         return {};
     }
     void saveAsRtf(const engine::EngineDocument&, const QString& path) override { saved << path; }
+    void saveAs(const engine::EngineDocument& document, const QString& path, engine::SaveFormat format) override
+    {
+        if (format == engine::SaveFormat::Rtf)
+            saveAsRtf(document, path);
+        else
+            saved << path;
+        formats << int(format);
+    }
 
     QStringList opened;
     QStringList saved;
+    QList<int> formats; // the FileFormat of each save, in order
 };
 
 } // namespace qm::test

@@ -146,7 +146,7 @@ private slots:
         format[9].value = "text";
         QTest::newRow("Open with a non-number format") << "documents" << "Open" << format << 13;
         QTest::newRow("SaveAs as document format") << "document" << "SaveAs" << saveArguments("/o/a.rtf", 0) << 5;
-        QTest::newRow("SaveAs as web page") << "document" << "SaveAs" << saveArguments("/o/a.rtf", 8) << 5;
+        QTest::newRow("SaveAs as the word processor's own format") << "document" << "SaveAs" << saveArguments("/o/a.rtf", 16) << 5;
         NamedArguments noFormat = saveArguments("/o/a.rtf");
         noFormat.removeAt(1);
         QTest::newRow("SaveAs without format") << "document" << "SaveAs" << noFormat << 5;
@@ -154,6 +154,43 @@ private slots:
         unknownSave.append(NamedArgument{"Encoding", 65001});
         QTest::newRow("unknown argument of SaveAs") << "document" << "SaveAs" << unknownSave << 448;
         QTest::newRow("SaveAs without path") << "document" << "SaveAs" << saveArguments("") << 75;
+    }
+
+    // SaveAs takes the FileFormat numbers word processors use for the formats the
+    // engine writes, whatever integer type they come in; any other is the usual
+    // invalid call, and nothing is saved then.
+    void saveAsFileFormats_data()
+    {
+        QTest::addColumn<QVariant>("format");
+        QTest::addColumn<int>("number");
+        QTest::newRow("RTF") << QVariant::fromValue<qint16>(6) << 0;
+        QTest::newRow("text") << QVariant::fromValue<qint16>(2) << 0;
+        QTest::newRow("HTML") << QVariant::fromValue<qint16>(8) << 0;
+        QTest::newRow("PDF") << QVariant::fromValue<qint16>(17) << 0;
+        QTest::newRow("OpenDocument text") << QVariant::fromValue<qint16>(23) << 0;
+        QTest::newRow("PDF as a 32-bit number") << QVariant(17) << 0;
+        QTest::newRow("XPS") << QVariant::fromValue<qint16>(18) << 5;
+        QTest::newRow("filtered web page") << QVariant::fromValue<qint16>(10) << 5;
+        QTest::newRow("negative") << QVariant::fromValue<qint16>(-1) << 5;
+        QTest::newRow("far out") << QVariant(1 << 20) << 5;
+        QTest::newRow("a name instead of a number") << QVariant(QStringLiteral("pdf")) << 13;
+    }
+    void saveAsFileFormats()
+    {
+        QFETCH(QVariant, format);
+        QFETCH(int, number);
+        ObjectPtr app = registry_.createObject("Word.Application");
+        ObjectPtr documents = toObject(invoke(app, u"Documents"));
+        ObjectPtr document = toObject(invoke(documents, u"Open", openArguments("/t/a.mht")));
+        QCOMPARE(failureOf([&] { invoke(document, u"SaveAs", saveArguments("/o/a", format)); }), number);
+        if (number == 0) {
+            QCOMPARE(backend_->formats, QList<int>{format.toInt()});
+            QCOMPARE(backend_->saved, QStringList{"/o/a"});
+        } else {
+            QVERIFY(backend_->formats.isEmpty());
+            QVERIFY(backend_->saved.isEmpty());
+        }
+        invoke(app, u"Quit");
     }
 
     void callFailures()

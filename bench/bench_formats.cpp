@@ -1,0 +1,105 @@
+// Messages per second of the engine for each format it writes, over a set of
+// generated messages (paragraphs, a table, a list, links, an inline picture):
+// open and render plus write, and the write alone, in one process on one core.
+//
+//   bench_formats [--messages N] [--formats rtf,pdf,odt,html,txt]
+
+#include "engine/formats/DocumentFormats.h"
+#include "engine/reader/OpenDocument.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <vector>
+
+using namespace qm;
+
+namespace {
+
+QByteArray picture(int seed)
+{
+    QImage image(160, 100, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(seed * 37 % 360, 160, 220));
+    QPainter painter(&image);
+    painter.drawEllipse(20 + seed % 40, 10, 60, 60);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray message(int i)
+{
+    QByteArray html = "<html><body><h2>Report " + QByteArray::number(i) + "</h2>";
+    for (int p = 0; p < 6 + i % 5; ++p)
+        html += "<p>Paragraph " + QByteArray::number(p) +
+                " with <b>bold</b>, <i>italic</i> and <a href=\"https://example.org/r/" + QByteArray::number(i) +
+                "\">a link</a>; the figures below are for the quarter and the region named in the table, "
+                "as agreed at the last meeting of the committee.</p>";
+    html += "<ul><li>first point</li><li>second point</li><li>third point</li></ul><table border=\"1\">";
+    for (int r = 0; r < 5; ++r)
+        html += "<tr><td>Region " + QByteArray::number(r) + "</td><td>" + QByteArray::number(r * 17 + i) +
+                "</td><td>notes for this row</td></tr>";
+    html += "</table><p><img src=\"cid:pic@bench\" alt=\"chart\"></p></body></html>";
+    return "From: Bench <bench@example.org>\r\nTo: Team <team@example.org>\r\nSubject: Report " +
+           QByteArray::number(i) + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
+           html + "\r\n--b\r\nContent-Type: image/png\r\nContent-ID: <pic@bench>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           picture(i).toBase64() + "\r\n--b--\r\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    int count = 200;
+    QStringList formats{QStringLiteral("rtf"), QStringLiteral("pdf"), QStringLiteral("odt"), QStringLiteral("html"),
+                        QStringLiteral("txt")};
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--messages") && i + 1 < args.size())
+            count = qMax(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--formats") && i + 1 < args.size())
+            formats = args[++i].split(u',');
+    }
+    std::vector<QByteArray> messages;
+    for (int i = 0; i < count; ++i)
+        messages.push_back(message(i));
+
+    std::printf("%d generated messages (%.0f KB each on average)\n", count,
+                messages.empty() ? 0.0 : double(messages.front().size() + messages.back().size()) / 2048);
+    std::printf("%-6s %14s %14s %12s\n", "format", "open+write/s", "write only/s", "KB/document");
+    for (const QString& name : formats) {
+        const auto format = engine::SaveFormatFromExtension(name);
+        if (!format) {
+            std::fprintf(stderr, "unknown format %s\n", qPrintable(name));
+            return 2;
+        }
+        qint64 bytes = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (const QByteArray& m : messages)
+            bytes += engine::WriteDocument(engine::OpenDocumentFromBytes(m), *format).size();
+        const double whole = clock.nsecsElapsed() / 1e9;
+
+        std::vector<engine::EngineDocument> documents;
+        for (const QByteArray& m : messages)
+            documents.push_back(engine::OpenDocumentFromBytes(m));
+        clock.restart();
+        for (const engine::EngineDocument& d : documents)
+            engine::WriteDocument(d, *format);
+        const double write = clock.nsecsElapsed() / 1e9;
+        std::printf("%-6s %14.1f %14.1f %12.1f\n", qPrintable(name), count / whole, count / write,
+                    double(bytes) / count / 1024);
+        std::fflush(stdout);
+    }
+    return 0;
+}

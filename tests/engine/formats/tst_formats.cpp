@@ -1,0 +1,529 @@
+// The formats besides RTF: each one read back by an independent reader where
+// one is installed (poppler's pdftotext, pdfinfo and pdfimages; unzip), the HTML
+// checked for anything that could run or load, the text compared whole.
+#include "ReaderTestSupport.h"
+
+#include "engine/formats/DocumentFormats.h"
+#include "engine/rtf/RtfPageSetup.h"
+#include "engine/rtf/RtfWriter.h"
+#include "support/Failure.h"
+#include "tests/common/RtfReader.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using namespace qm;
+using namespace qm::engine;
+
+namespace {
+
+#define REQUIRE_TOOL(name)                                                                                    \
+    if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty())                                      \
+    QSKIP(name " is not installed (tools/setup.sh installs it)")
+
+QByteArray runTool(const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        qWarning("%s failed: %s", qPrintable(tool), process.readAllStandardError().constData());
+    return process.readAllStandardOutput();
+}
+
+// A message with what a writer must carry over: a heading, links (one with
+// parentheses, one that runs script), a list, a table, a picture of the message
+// and one from the web, an event attribute and a script.
+QByteArray richMessage()
+{
+    QByteArray message = test::crlf(
+        "From: Ann Author <ann@example.org>\n"
+        "To: Bob <bob@example.org>\n"
+        "Subject: =?UTF-8?Q?Quarterly_figures_f=C3=BCr_M=C3=A4rz?=\n"
+        "Date: Tue, 05 Mar 2024 10:00:00 +0000\n"
+        "MIME-Version: 1.0\n"
+        "Content-Type: multipart/related; boundary=\"b1\"\n"
+        "\n"
+        "--b1\n"
+        "Content-Type: text/html; charset=utf-8\n"
+        "\n"
+        "<html><body>\n"
+        "<h1>Quarterly figures</h1>\n"
+        "<p>See <a href=\"https://example.org/report(2024)\">the annual report</a> and "
+        "<a href=\"javascript:alert(1)\">this trick</a>.</p>\n"
+        "<ul><li>Apples</li><li>Pears</li></ul>\n"
+        "<table border=\"1\"><tr><td>Region</td><td>Sales</td></tr><tr><td>North</td><td>42</td></tr></table>\n"
+        "<p><img src=\"cid:chart@example.org\" alt=\"chart\"> <img src=\"http://example.com/track.png\" "
+        "alt=\"remote picture\"></p>\n"
+        "<p onclick=\"alert(1)\">Done here<script>alert(2)</script></p>\n"
+        "</body></html>\n"
+        "--b1\n"
+        "Content-Type: image/png\n"
+        "Content-ID: <chart@example.org>\n"
+        "Content-Transfer-Encoding: base64\n"
+        "\n");
+    message += test::pngOfSize(40, 30, Qt::blue).toBase64() + "\r\n--b1--\r\n";
+    return message;
+}
+
+QString writeTo(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// The text of every element of that name in the XML, in order.
+QStringList elementTexts(const QByteArray& xml, const QString& qualifiedName)
+{
+    QStringList texts;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.qualifiedName() == qualifiedName)
+            texts << reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    if (reader.hasError())
+        qWarning("XML error: %s", qPrintable(reader.errorString()));
+    return texts;
+}
+
+// The values of one attribute over every element of that name.
+QStringList attributeValues(const QByteArray& xml, const QString& element, const QString& attribute)
+{
+    QStringList values;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.qualifiedName() == element)
+            values << reader.attributes().value(attribute).toString();
+    }
+    return values;
+}
+
+// Elements of an OpenDocument text out of their place: cells outside rows, rows
+// outside tables, list items outside lists, tables inside lists.
+QStringList odtStructureProblems(const QByteArray& xml)
+{
+    static const QMap<QString, QStringList> parents{
+        {QStringLiteral("table:table-cell"), {QStringLiteral("table:table-row")}},
+        {QStringLiteral("table:covered-table-cell"), {QStringLiteral("table:table-row")}},
+        {QStringLiteral("table:table-row"), {QStringLiteral("table:table"), QStringLiteral("table:table-header-rows")}},
+        {QStringLiteral("text:list-item"), {QStringLiteral("text:list")}},
+        {QStringLiteral("table:table"), {QStringLiteral("office:text"), QStringLiteral("table:table-cell"),
+                                         QStringLiteral("text:list-item")}},
+    };
+    QStringList problems;
+    QStringList open;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString name = reader.qualifiedName().toString();
+            const auto allowed = parents.constFind(name);
+            if (allowed != parents.constEnd() && !allowed->contains(open.value(open.size() - 1)))
+                problems << name + QStringLiteral(" in ") + open.value(open.size() - 1);
+            open << name;
+        } else if (token == QXmlStreamReader::EndElement) {
+            open.removeLast();
+        }
+    }
+    if (reader.hasError())
+        problems << reader.errorString();
+    return problems;
+}
+
+QByteArray odtContent(const QTemporaryDir& dir, const EngineDocument& document)
+{
+    const QString odt = writeTo(dir, QStringLiteral("content.odt"), WriteOdt(document));
+    return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
+}
+
+struct PaperGuard {
+    ~PaperGuard()
+    {
+        SetPaperChoice(PaperChoice::FromLocale);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+};
+
+} // namespace
+
+class TestFormats : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    EngineDocument rich_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        rich_ = test::open(richMessage());
+        QVERIFY(rich_.text);
+        QCOMPARE(test::imageNames(*rich_.text).size(), 1);
+    }
+
+    void codesAndExtensions_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("text") << 2 << "txt";
+        QTest::newRow("RTF") << 6 << "rtf";
+        QTest::newRow("HTML") << 8 << "html";
+        QTest::newRow("PDF") << 17 << "pdf";
+        QTest::newRow("OpenDocument text") << 23 << "odt";
+    }
+    void codesAndExtensions()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, extension);
+        const auto format = SaveFormatFromCode(code);
+        QVERIFY(format);
+        QCOMPARE(SaveFormatExtension(*format), extension);
+        QCOMPARE(SaveFormatFromExtension(extension.toUpper()), format);
+        QVERIFY(!SaveFormatFromCode(code + 100));
+    }
+
+    // The paper comes from the locale's country unless one is chosen, and RTF and
+    // PDF of the same message always have the same page.
+    void pdfPageFollowsPaper_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("pageSize"); // as pdfinfo prints it
+        QTest::addColumn<int>("rtfWidth");
+        const int fromLocale = int(PaperChoice::FromLocale);
+        QTest::newRow("Germany: A4") << QLocale(QLocale::German, QLocale::Germany) << fromLocale << "595 x 842" << 11906;
+        QTest::newRow("US: Letter") << QLocale(QLocale::English, QLocale::UnitedStates) << fromLocale << "612 x 792" << 12240;
+        QTest::newRow("Canada: Letter") << QLocale(QLocale::French, QLocale::Canada) << fromLocale << "612 x 792" << 12240;
+        QTest::newRow("Mexico: Letter") << QLocale(QLocale::Spanish, QLocale::Mexico) << fromLocale << "612 x 792" << 12240;
+        QTest::newRow("UK: A4") << QLocale(QLocale::English, QLocale::UnitedKingdom) << fromLocale << "595 x 842" << 11906;
+        QTest::newRow("A4 chosen in the US") << QLocale(QLocale::English, QLocale::UnitedStates) << int(PaperChoice::A4)
+                                             << "595 x 842" << 11906;
+        QTest::newRow("Letter chosen in Germany") << QLocale(QLocale::German, QLocale::Germany)
+                                                  << int(PaperChoice::Letter) << "612 x 792" << 12240;
+    }
+    void pdfPageFollowsPaper()
+    {
+        REQUIRE_TOOL("pdfinfo");
+        QFETCH(QLocale, locale);
+        QFETCH(int, choice);
+        QFETCH(QString, pageSize);
+        QFETCH(int, rtfWidth);
+        PaperGuard guard;
+        QLocale::setDefault(locale);
+        SetPaperChoice(PaperChoice(choice));
+        const QString pdf = writeTo(dir_, QStringLiteral("page.pdf"), WritePdf(rich_));
+        const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +%1 pts").arg(pageSize))), qPrintable(info));
+        QCOMPARE(test::RtfReader(WriteRtf(rich_)).parameters("paperw"), QList<qint64>{rtfWidth});
+    }
+
+    void pdfHoldsTextLinksPictureAndInformation()
+    {
+        REQUIRE_TOOL("pdftotext");
+        REQUIRE_TOOL("pdfinfo");
+        REQUIRE_TOOL("pdfimages");
+        const QByteArray bytes = WritePdf(rich_);
+        QVERIFY(bytes.startsWith("%PDF-"));
+        const QString pdf = writeTo(dir_, QStringLiteral("rich.pdf"), bytes);
+
+        const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        for (const char* expected : {"From: Ann Author", "Subject: Quarterly figures für März", "Quarterly figures",
+                                     "the annual report", "Apples", "Pears", "Region", "Sales", "North", "42",
+                                     "remote picture", "Done here"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(expected + (": " + text)));
+        QVERIFY(!text.contains(QStringLiteral("alert")));
+
+        // The link is an annotation with its address, parentheses encoded; the
+        // one that would run script is plain text.
+        QVERIFY2(bytes.contains("/URI (https://example.org/report%282024%29)"), "no link annotation");
+        QCOMPARE(bytes.count("/URI ("), bytes.count("/URI (https://example.org/report%282024%29)"));
+        QVERIFY(!bytes.contains("javascript"));
+
+        // The picture once, at its size: 40 x 30 pixels shown at 96 per inch.
+        const QStringList images = QString::fromUtf8(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}))
+                                       .split(u'\n', Qt::SkipEmptyParts)
+                                       .mid(2);
+        QCOMPARE(images.size(), 1);
+        const QStringList columns = images[0].simplified().split(u' ');
+        QCOMPARE(columns.value(3), QStringLiteral("40"));
+        QCOMPARE(columns.value(4), QStringLiteral("30"));
+        QCOMPARE(columns.value(12), QStringLiteral("96"));
+        QCOMPARE(columns.value(13), QStringLiteral("96"));
+
+        const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title: +Quarterly figures für März\n"))), qPrintable(info));
+        QVERIFY(info.contains(QStringLiteral("Creator:         Quillmere")));
+        // Qt's writer has no author in the document information; the metadata
+        // stream has it.
+        const QString meta = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf}));
+        QVERIFY2(meta.contains(QStringLiteral("<dc:creator><rdf:Seq><rdf:li>Ann Author &lt;ann@example.org&gt;")),
+                 qPrintable(meta));
+        QVERIFY(meta.contains(QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Quarterly figures für März<")));
+        QVERIFY(meta.contains(QStringLiteral("<xmp:CreateDate>2024-03-05T10:00:00")));
+    }
+
+    // A long message goes on over pages; no line is lost at a page break.
+    void pdfLongMessageFillsPages()
+    {
+        REQUIRE_TOOL("pdftotext");
+        QByteArray html = "<html><body>";
+        for (int i = 1; i <= 150; ++i)
+            html += "<p>Paragraph number " + QByteArray::number(i) + " of the long message.</p>";
+        html += "</body></html>";
+        const EngineDocument document = test::open(
+            test::crlf("From: a@example.org\nSubject: long\nContent-Type: text/html\n\n") + html);
+        const QString pdf = writeTo(dir_, QStringLiteral("long.pdf"), WritePdf(document));
+        const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
+        const int pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(pages >= 3, qPrintable(info));
+        const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        for (int i = 1; i <= 150; ++i)
+            QVERIFY2(text.contains(QStringLiteral("Paragraph number %1 of").arg(i)), qPrintable(QString::number(i)));
+        QCOMPARE(text.count(u'\f'), pages);
+    }
+
+    void odtHoldsTablesListsPicturesAndLinks()
+    {
+        REQUIRE_TOOL("unzip");
+        const QByteArray bytes = WriteOdt(rich_);
+        QVERIFY(bytes.startsWith("PK\x03\x04"));
+        const QString odt = writeTo(dir_, QStringLiteral("rich.odt"), bytes);
+        const QByteArray mimetype = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("mimetype")});
+        QCOMPARE(mimetype, QByteArray("application/vnd.oasis.opendocument.text"));
+        const QByteArray content = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
+
+        QCOMPARE(odtStructureProblems(content), QStringList());
+        const auto simplified = [](QStringList texts) {
+            for (QString& text : texts)
+                text = text.simplified();
+            return texts;
+        };
+        QCOMPARE(simplified(elementTexts(content, QStringLiteral("table:table-cell"))),
+                 (QStringList{"Region", "Sales", "North", "42"}));
+        QCOMPARE(simplified(elementTexts(content, QStringLiteral("text:list-item"))), (QStringList{"Apples", "Pears"}));
+        const QStringList links = attributeValues(content, QStringLiteral("text:a"), QStringLiteral("xlink:href"));
+        QCOMPARE(links, QStringList{"https://example.org/report%282024%29"});
+        const QStringList pictures = attributeValues(content, QStringLiteral("draw:image"), QStringLiteral("xlink:href"));
+        QCOMPARE(pictures.size(), 1);
+        QVERIFY(pictures[0].startsWith(QStringLiteral("Pictures/")));
+        const QByteArray picture = runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, pictures[0]});
+        QCOMPARE(picture, test::pngOfSize(40, 30, Qt::blue));
+        const QString text = elementTexts(content, QStringLiteral("office:text")).join(u'\n');
+        for (const char* expected : {"Subject: Quarterly figures für März", "the annual report", "remote picture", "Done here"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(!content.contains("javascript"));
+        QVERIFY(!content.contains("example.com"));
+    }
+
+    // Lists next to tables, where Qt's writer on its own would put the table into
+    // the list and break its cells apart.
+    void odtListsNextToTables_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("list before a table") << QByteArray("<ul><li>x</li></ul><table><tr><td>a</td><td>b</td></tr></table>")
+                                             << QStringList{"a", "b"} << QStringList{"x"};
+        QTest::newRow("list ending a cell") << QByteArray("<table><tr><td>a<ol><li>x</li><li>y</li></ol></td><td>b</td></tr>"
+                                                          "<tr><td>c</td><td>d<ul><li>z</li></ul></td></tr></table><p>after</p>")
+                                            << QStringList{"a1.x2.y", "b", "c", "d\u2022z"} << QStringList{};
+        QTest::newRow("nested list before a table") << QByteArray("<ul><li>x<ul><li>y</li></ul></li></ul><table><tr><td>a</td></tr></table>")
+                                                    << QStringList{"a"} << QStringList{"x", "y"};
+        QTest::newRow("table in a cell") << QByteArray("<table><tr><td>out<table><tr><td>i1</td><td>i2</td></tr>"
+                                                       "<tr><td>i3</td><td>i4</td></tr></table></td><td>b</td></tr></table>")
+                                         << QStringList{"outi1i2i3i4", "b"} << QStringList{};
+        QTest::newRow("paragraphs and a picture in a cell") << QByteArray("<table><tr><td><p>p1</p><p>p2 <b>bold</b></p></td><td>b</td></tr></table>")
+                                                            << QStringList{"p1p2bold", "b"} << QStringList{};
+        QTest::newRow("list ending the message") << QByteArray("<table><tr><td>a</td></tr></table><ul><li>x</li></ul>")
+                                                 << QStringList{"a"} << QStringList{"x"};
+    }
+    void odtListsNextToTables()
+    {
+        REQUIRE_TOOL("unzip");
+        QFETCH(QByteArray, html);
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, items);
+        const EngineDocument document =
+            test::open(test::crlf("From: a@example.org\nSubject: lists\nContent-Type: text/html\n\n<html><body>") + html +
+                       "</body></html>\r\n");
+        const QByteArray content = odtContent(dir_, document);
+        QCOMPARE(odtStructureProblems(content), QStringList());
+        QStringList cellTexts;
+        for (const QString& text : elementTexts(content, QStringLiteral("table:table-cell")))
+            cellTexts << QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+        QCOMPARE(cellTexts, cells);
+        QStringList itemTexts;
+        for (const QString& text : elementTexts(content, QStringLiteral("text:list-item")))
+            itemTexts << QString(text).remove(QRegularExpression(QStringLiteral("\\s")));
+        QVERIFY2(itemTexts == items, qPrintable(itemTexts.join(u'|')));
+    }
+
+    void htmlIsSelfContainedAndSafe()
+    {
+        const QString html = QString::fromUtf8(WriteHtml(rich_));
+        QVERIFY(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
+        QVERIFY(html.contains(QStringLiteral("<meta charset=\"utf-8\" />")));
+        QVERIFY(html.contains(QStringLiteral("<title>Quarterly figures für März</title>")));
+        QVERIFY(!html.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+        QVERIFY(!html.contains(QRegularExpression(QStringLiteral("\\son[a-z]+\\s*="), QRegularExpression::CaseInsensitiveOption)));
+        QVERIFY(!html.contains(QRegularExpression(QStringLiteral("(src|background)\\s*=\\s*\"?(https?:|//)"),
+                                                  QRegularExpression::CaseInsensitiveOption)));
+        QVERIFY(!html.contains(QStringLiteral("javascript"), Qt::CaseInsensitive));
+        QVERIFY(!html.contains(QStringLiteral("example.com")));
+
+        // The picture is in the file, byte for byte; the one from the web is its
+        // alternative text; the link stays a link.
+        static const QRegularExpression image(QStringLiteral("<img src=\"data:image/png;base64,([A-Za-z0-9+/=]+)\""));
+        QStringList found;
+        for (auto it = image.globalMatch(html); it.hasNext();)
+            found << it.next().captured(1);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(QByteArray::fromBase64(found[0].toLatin1()), test::pngOfSize(40, 30, Qt::blue));
+        QCOMPARE(html.count(QStringLiteral("<img ")), 1);
+        QVERIFY(html.contains(QStringLiteral("remote picture")));
+        QVERIFY(html.contains(QStringLiteral("<a href=\"https://example.org/report%282024%29\">")));
+        for (const char* expected : {"Apples", "<li", "<table", ">North<", "Done here"})
+            QVERIFY2(html.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    // The filter on its own, on HTML that tries every way of running or loading
+    // something; what is left must still say what the page said.
+    void htmlFilter_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("absent");  // case ignored
+        QTest::addColumn<QStringList>("present");
+        QTest::newRow("script element") << "<p>a<script>alert(1)</script>b</p>" << QStringList{"script", "alert"}
+                                        << QStringList{"<p>ab</p>"};
+        QTest::newRow("script upper case, spaced close") << "<SCRIPT type=x>alert(1)</SCRIPT >c"
+                                                         << QStringList{"script", "alert"} << QStringList{"c"};
+        QTest::newRow("unclosed script") << "x<script>alert(1)" << QStringList{"script", "alert"} << QStringList{"x"};
+        QTest::newRow("event attributes") << "<p onclick=\"a()\" OnMouseOver='b()' style=\"color:red\">t</p>"
+                                          << QStringList{"onclick", "onmouseover", "a()", "b()"}
+                                          << QStringList{"<p style=\"color:red\">t</p>"};
+        QTest::newRow("remote picture") << "<img src=\"https://x.example/t.png\" alt=\"logo\">"
+                                        << QStringList{"<img", "x.example"} << QStringList{"logo"};
+        QTest::newRow("local picture") << "<img src=\"file:///etc/passwd\">" << QStringList{"<img", "passwd"}
+                                       << QStringList{};
+        QTest::newRow("inline picture") << "<img src=\"chart\" width=\"4\">" << QStringList{"chart"}
+                                        << QStringList{"<img src=\"data:image/png;base64,AAAA\" width=\"4\">"};
+        QTest::newRow("background attribute") << "<td background=\"http://x.example/b.png\">c</td>"
+                                              << QStringList{"x.example", "background"} << QStringList{"<td>c</td>"};
+        QTest::newRow("style with url") << "<p style=\"background:url(http://x.example/a)\">t</p>"
+                                        << QStringList{"x.example", "url("} << QStringList{"<p>t</p>"};
+        QTest::newRow("style url as entities") << "<p style=\"background:&#117;rl(//x.example/a)\">t</p>"
+                                               << QStringList{"x.example"} << QStringList{"<p>t</p>"};
+        QTest::newRow("style url as escape") << "<p style=\"background:\\75rl(//x.example/a)\">t</p>"
+                                             << QStringList{"x.example"} << QStringList{"<p>t</p>"};
+        QTest::newRow("style sheet import") << "<style>@import 'http://x.example/s.css'; p{}</style><p>t</p>"
+                                            << QStringList{"x.example", "@import"} << QStringList{"<p>t</p>"};
+        QTest::newRow("script link") << "<a href=\"javascript:alert(1)\">go</a>" << QStringList{"javascript", "href"}
+                                     << QStringList{"<a>go</a>"};
+        QTest::newRow("script link, entities") << "<a href=\"jav&#x61;script:alert(1)\">go</a>"
+                                               << QStringList{"script", "href"} << QStringList{"<a>go</a>"};
+        QTest::newRow("data link") << "<a href=\"data:text/html,<script>\">go</a>" << QStringList{"href", "text/html", "script"}
+                                   << QStringList{"<a>go</a>"};
+        QTest::newRow("web and mail links") << "<a href=\"https://example.org/?a=1&amp;b=2\">w</a><a href=\"mailto:a@example.org\">m</a>"
+                                            << QStringList{}
+                                            << QStringList{"<a href=\"https://example.org/?a=1&amp;b=2\">w</a>",
+                                                           "<a href=\"mailto:a@example.org\">m</a>"};
+        QTest::newRow("frames and objects") << "<iframe src=\"http://x.example\">i</iframe><object data=\"x\">o</object>"
+                                               "<embed src=\"y\"><p>t</p>"
+                                            << QStringList{"iframe", "object", "embed", "x.example"}
+                                            << QStringList{"<p>t</p>"};
+        QTest::newRow("refresh, base and links") << "<head><meta http-equiv=\"refresh\" content=\"0;url=http://x.example\">"
+                                                    "<base href=\"http://x.example/\"><link rel=stylesheet href=\"http://x.example/s\"></head>"
+                                                 << QStringList{"refresh", "<base", "<link", "x.example"}
+                                                 << QStringList{"Content-Security-Policy"};
+        QTest::newRow("comment hiding a script") << "<!--<script>alert(1)</script>-->t" << QStringList{"script"}
+                                                 << QStringList{"t"};
+        QTest::newRow("broken tag") << "a < b and <3 <p" << QStringList{"<3", "<p"} << QStringList{"a &lt; b and &lt;3 &lt;p"};
+        QTest::newRow("quoted angle bracket") << "<span title=\"a>b\" onclick=x>t</span>" << QStringList{"onclick"}
+                                              << QStringList{"<span title=\"a&gt;b\">t</span>"};
+    }
+    void htmlFilter()
+    {
+        QFETCH(QString, html);
+        QFETCH(QStringList, absent);
+        QFETCH(QStringList, present);
+        const QString out = SanitisedHtml(html, [](const QString& source) {
+            return source == u"chart" ? QStringLiteral("data:image/png;base64,AAAA") : QString();
+        });
+        for (const QString& a : absent)
+            QVERIFY2(!out.contains(a, Qt::CaseInsensitive), qPrintable(a + " in " + out));
+        for (const QString& p : present)
+            QVERIFY2(out.contains(p), qPrintable(p + " not in " + out));
+        QVERIFY(out.contains(QStringLiteral("default-src 'none'")));
+    }
+
+    void plainTextIsTheDocumentsText()
+    {
+        EngineDocument document;
+        document.text = std::make_unique<QTextDocument>();
+        document.text->setHtml(QStringLiteral(
+            "<p>Dear&nbsp;all,<br>two lines</p>"
+            "<ul><li>one</li><li>two<ul><li>inner</li></ul></li></ul>"
+            "<ol><li>first</li><li>second</li></ol>"
+            "<table><tr><td>a</td><td>b <b>bold</b></td></tr><tr><td colspan=\"2\">wide</td></tr></table>"
+            "<p>Grüße, \u4f60\u597d \U0001F600   </p><p></p>"));
+        QTextCursor cursor(document.text.get());
+        cursor.movePosition(QTextCursor::End);
+        QTextImageFormat picture;
+        picture.setName(QStringLiteral("missing.png"));
+        picture.setProperty(QTextFormat::ImageAltText, QStringLiteral("[a picture]"));
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("see "));
+        cursor.insertImage(picture);
+        const QString expected = QStringLiteral("Dear all,\ntwo lines\n"
+                                                "\u2022 one\n\u2022 two\n  \u2022 inner\n"
+                                                "1. first\n2. second\n"
+                                                "a\tb bold\nwide\n\n"
+                                                "Grüße, \u4f60\u597d \U0001F600\n\n"
+                                                "see [a picture]\n");
+        QCOMPARE(QString::fromUtf8(WritePlainText(document)), expected);
+        QVERIFY(!WritePlainText(document).startsWith("\xef\xbb\xbf"));
+        QCOMPARE(WritePlainText(EngineDocument{}), QByteArray());
+    }
+
+    // Every format is saved like the RTF: whole, or not at all.
+    void saveWritesEachFormat_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("text") << 2 << QByteArray("From: Ann Author");
+        QTest::newRow("RTF") << 6 << QByteArray("{\\rtf1");
+        QTest::newRow("HTML") << 8 << QByteArray("<!DOCTYPE html>");
+        QTest::newRow("PDF") << 17 << QByteArray("%PDF-");
+        QTest::newRow("OpenDocument text") << 23 << QByteArray("PK\x03\x04");
+    }
+    void saveWritesEachFormat()
+    {
+        QFETCH(int, code);
+        QFETCH(QByteArray, start);
+        const SaveFormat format = *SaveFormatFromCode(code);
+        const QString path = dir_.filePath(QStringLiteral("saved.") + SaveFormatExtension(format));
+        SaveDocumentAs(rich_, path, format);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().startsWith(start), qPrintable(path));
+        int number = 0;
+        try {
+            SaveDocumentAs(rich_, dir_.filePath(QStringLiteral("no/such/folder/x")), format);
+        } catch (const Failure& failure) {
+            number = failure.number;
+        }
+        QCOMPARE(number, int(err::PathNotFound));
+        QCOMPARE(QDir(dir_.path()).entryList({QStringLiteral(".quillmere-*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+};
+
+QTEST_MAIN(TestFormats)
+#include "tst_formats.moc"
