@@ -277,6 +277,7 @@ private slots:
             "From ann@example.org Mon Jan  1 10:00:00 2024\n"
             "From: Ann <ann@example.org>\nSubject: First / one\nMessage-ID: <m1@example.org>\n\n"
             "Hello.\n>From the start, escaped.\n>>From twice.\n\n"
+            "From here on, an unescaped line in 2 places.\nIt stays in the message.\n\n"
             "From bob@example.org Mon Jan  1 11:00:00 2024\n"
             "\x01\x02\xff garbage that is no header\n\x7f\x7f more\n\n"
             "From carl@example.org Mon Jan  1 12:00:00 2024\n"
@@ -304,7 +305,7 @@ private slots:
 
         const QString first = test::RtfReader(test::readFile(expected[0])).bodyText();
         QVERIFY2(first.contains("From the start, escaped.") && first.contains(">From twice.") &&
-                     !first.contains(">From the start"),
+                     !first.contains(">From the start") && first.contains("It stays in the message."),
                  qPrintable(first));
         QVERIFY(test::RtfReader(test::readFile(expected[2])).bodyText().contains("q1.pdf"));
         QVERIFY(test::RtfReader(test::readFile(expected[3])).bodyText().contains("no final newline"));
