@@ -1,4 +1,5 @@
 #include "HtmlHints.h"
+#include "HtmlTags.h"
 
 #include "engine/rtf/RtfPageSetup.h"
 #include "engine/rtf/RtfUnits.h"
@@ -77,39 +78,12 @@ struct StartTag {
     }
 };
 
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':';
-}
-
-// End of the tag that starts at `lt` (index just past '>'), quoted values honoured.
-qsizetype tagEnd(const QString& s, qsizetype lt)
-{
-    QChar quote;
-    for (qsizetype i = lt + 1; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            qsizetype j = i - 1;
-            while (j > lt && s[j].isSpace())
-                --j;
-            if (s[j] == u'=')
-                quote = c;
-        } else if (c == u'>') {
-            return i + 1;
-        }
-    }
-    return s.size();
-}
-
 StartTag parseStartTag(QStringView tag)
 {
     StartTag parsed;
     qsizetype i = 1;
     const qsizetype n = tag.endsWith(u'>') ? tag.size() - 1 : tag.size();
-    while (i < n && isNameChar(tag[i]))
+    while (i < n && isTagNameChar(tag[i]))
         ++i;
     parsed.name = tag.mid(1, i - 1).toString().toLower();
     while (i < n) {
@@ -432,7 +406,7 @@ QString addHtmlHints(const QString& html)
         i = end;
         if (isEnd) {
             qsizetype nameEnd = nameStart;
-            while (nameEnd < end && isNameChar(html[nameEnd]))
+            while (nameEnd < end && isTagNameChar(html[nameEnd]))
                 ++nameEnd;
             const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
             if (name == u"blockquote" || name == u"div" || name == u"table") {

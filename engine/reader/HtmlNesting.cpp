@@ -1,4 +1,5 @@
 #include "HtmlNesting.h"
+#include "HtmlTags.h"
 
 #include <QHash>
 #include <QSet>
@@ -58,35 +59,6 @@ bool isBlock(const QString& name)
         || name == u"h2" || name == u"h3" || name == u"h4" || name == u"h5" || name == u"h6"
         || name == u"section" || name == u"article" || name == u"header" || name == u"footer"
         || name == u"address" || name == u"form" || name == u"fieldset";
-}
-
-bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':';
-}
-
-// End of the tag that starts at `lt` (index just past '>'), honouring quoted
-// attribute values; the text length when the tag never closes.
-qsizetype tagEnd(const QString& s, qsizetype lt)
-{
-    QChar quote;
-    for (qsizetype i = lt + 1; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            // Quotes count only inside an attribute value (after '=').
-            qsizetype j = i - 1;
-            while (j > lt && s[j].isSpace())
-                --j;
-            if (s[j] == u'=')
-                quote = c;
-        } else if (c == u'>') {
-            return i + 1;
-        }
-    }
-    return s.size();
 }
 
 struct Open {
@@ -180,7 +152,7 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
         const bool isEnd = lt + 1 < n && html[lt + 1] == u'/';
         qsizetype nameStart = lt + (isEnd ? 2 : 1);
         qsizetype nameEnd = nameStart;
-        while (nameEnd < n && isNameChar(html[nameEnd]))
+        while (nameEnd < n && isTagNameChar(html[nameEnd]))
             ++nameEnd;
         if (nameEnd == nameStart || !html[nameStart].isLetter()) {
             if (lt + 1 < n && (html[lt + 1] == u'!' || html[lt + 1] == u'?')) {

@@ -1,0 +1,32 @@
+#include "HtmlTags.h"
+
+namespace qm::engine::reader {
+
+bool isTagNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':';
+}
+
+qsizetype tagEnd(const QString& s, qsizetype lt)
+{
+    QChar quote;
+    for (qsizetype i = lt + 1; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            // Quotes count only inside an attribute value (after '=').
+            qsizetype j = i - 1;
+            while (j > lt && s[j].isSpace())
+                --j;
+            if (s[j] == u'=')
+                quote = c;
+        } else if (c == u'>') {
+            return i + 1;
+        }
+    }
+    return s.size();
+}
+
+} // namespace qm::engine::reader
