@@ -22,21 +22,8 @@ if ((${#messages[@]} == 0)); then
 fi
 
 packages=(libreoffice-writer-nogui chromium poppler-utils python3 fonts-liberation)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" = 0 ]; then
-    echo "Installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  else
-    echo "Missing packages. Run as root, or first:"
-    echo "  sudo apt-get install -y ${missing[*]}"
-    exit 1
-  fi
-fi
+source tools/packages.sh
+ensure_packages "${packages[@]}"
 
 converter=build/convert/cli/quillmere-convert
 if [ ! -x "$converter" ]; then
