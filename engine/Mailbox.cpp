@@ -79,103 +79,158 @@ QStringList MaildirMessages(const QString& folder)
     return files;
 }
 
-void ScanMbox(const QString& path, const std::function<void(const MailboxMessage&)>& each)
+namespace {
+
+// "From sender Mon Jan  1 10:00:00 2024" and looser forms.
+const QRegularExpression& envelopeForm()
 {
-    // The file is read a line at a time and split by its "From " lines here:
-    // GMime's mbox reading stops for good at the first message it cannot parse,
-    // and one bad message must not cost the rest of the mailbox. A "From " line
-    // separates messages when an empty line (or the start of the file) comes
-    // before it, it has the envelope form, and a header field follows it (or the
-    // envelope has its full form with a date); an unescaped "From " in a body
-    // rarely has all that.
-    ensureGMime();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        raise(err::PathFileAccess, path);
     static const QRegularExpression envelope(QStringLiteral("^From \\S+ +\\S.*\\d"));
-    // "From sender Mon Jan  1 10:00:00 2024": the full envelope form needs no
-    // header after it (the message itself may be broken).
+    return envelope;
+}
+
+// The full envelope form, with a date, needs no header after it (the message
+// itself may be broken).
+const QRegularExpression& fullEnvelopeForm()
+{
     static const QRegularExpression fullEnvelope(QStringLiteral(
         "^From \\S+ +(Mon|Tue|Wed|Thu|Fri|Sat|Sun) +(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\\d{1,2} +"
         "\\d{1,2}:\\d{2}(:\\d{2})? .*\\d{4}"));
-    const auto isFieldLine = [](const QByteArray& line) {
-        qsizetype i = 0;
-        while (i < line.size() && uchar(line[i]) > ' ' && uchar(line[i]) < 127 && line[i] != ':')
-            ++i;
-        return i > 0 && i < line.size() && line[i] == ':';
-    };
+    return fullEnvelope;
+}
 
+bool isFieldLine(const QByteArray& line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && uchar(line[i]) > ' ' && uchar(line[i]) < 127 && line[i] != ':')
+        ++i;
+    return i > 0 && i < line.size() && line[i] == ':';
+}
+
+bool isEmptyLine(const QByteArray& line) { return line == "\n" || line == "\r\n"; }
+
+} // namespace
+
+// The file is read a line at a time and split by its "From " lines here:
+// GMime's mbox reading stops for good at the first message it cannot parse,
+// and one bad message must not cost the rest of the mailbox. A "From " line
+// separates messages when an empty line (or the start of the file) comes
+// before it, it has the envelope form, and a header field follows it (or the
+// envelope has its full form with a date); an unescaped "From " in a body
+// rarely has all that.
+struct MboxScanner::State {
+    QFile file;
     MailboxMessage current;
     bool inMessage = false;
     int position = 0;
-    QByteArray header;      // the current message's header, for its subject
+    QByteArray header; // the current message's header, for its subject
     bool inHeader = false;
     bool previousEmpty = true;
-    QByteArray candidate;   // a "From " line waiting for the line after it
+    QByteArray candidate; // a "From " line waiting for the line after it
     qint64 candidateAt = -1;
     bool candidateFull = false;
+    bool ended = false;
 
-    const auto finish = [&](qint64 end) {
+    // Ends the current message at `end` into `out`; false when there is none.
+    bool finish(qint64 end, MailboxMessage& out)
+    {
         if (!inMessage)
-            return;
+            return false;
         const MailboxMessage summary = summaryOfHeader(header);
-        current.subject = summary.subject;
-        current.messageId = summary.messageId;
-        current.end = end;
-        each(current);
+        out = current;
+        out.subject = summary.subject;
+        out.messageId = summary.messageId;
+        out.end = end;
         inMessage = false;
-    };
-    const auto start = [&](qint64 begin) {
+        return true;
+    }
+    void start(qint64 begin)
+    {
         current = MailboxMessage();
         current.position = ++position;
         current.begin = begin;
         header.clear();
         inHeader = true;
         inMessage = true;
-    };
-    const auto takeLine = [&](const QByteArray& line) {
+    }
+    void takeLine(const QByteArray& line)
+    {
         if (!inHeader)
             return;
-        const bool empty = line == "\n" || line == "\r\n";
-        if (empty || header.size() > 1024 * 1024)
+        if (isEmptyLine(line) || header.size() > 1024 * 1024)
             inHeader = false;
         else
             header += line;
-    };
+    }
+};
 
-    while (!file.atEnd()) {
-        const qint64 at = file.pos();
-        const QByteArray line = file.readLine();
+MboxScanner::MboxScanner(const QString& path) : state_(std::make_unique<State>())
+{
+    ensureGMime();
+    state_->file.setFileName(path);
+    if (!state_->file.open(QIODevice::ReadOnly))
+        raise(err::PathFileAccess, path);
+}
+
+MboxScanner::~MboxScanner() = default;
+
+bool MboxScanner::next(MailboxMessage& message)
+{
+    State& s = *state_;
+    while (!s.ended && !s.file.atEnd()) {
+        const qint64 at = s.file.pos();
+        const QByteArray line = s.file.readLine();
         if (line.isEmpty())
             break;
-        if (candidateAt >= 0) {
+        bool done = false;
+        if (s.candidateAt >= 0) {
             // The "From " line before: a separator when a header field follows.
-            if (candidateFull || isFieldLine(line) || !inMessage) {
-                finish(candidateAt);
-                start(at);
+            if (s.candidateFull || isFieldLine(line) || !s.inMessage) {
+                done = s.finish(s.candidateAt, message);
+                s.start(at);
             } else {
-                takeLine(candidate);
+                s.takeLine(s.candidate);
             }
-            candidateAt = -1;
+            s.candidateAt = -1;
         }
-        const bool empty = line == "\n" || line == "\r\n";
-        if (previousEmpty && line.startsWith("From ") && envelope.match(QString::fromLatin1(line)).hasMatch()) {
-            candidate = line;
-            candidateAt = at;
-            candidateFull = fullEnvelope.match(QString::fromLatin1(line)).hasMatch();
-            previousEmpty = false;
-            continue;
+        if (s.previousEmpty && line.startsWith("From ") && envelopeForm().match(QString::fromLatin1(line)).hasMatch()) {
+            s.candidate = line;
+            s.candidateAt = at;
+            s.candidateFull = fullEnvelopeForm().match(QString::fromLatin1(line)).hasMatch();
+            s.previousEmpty = false;
+        } else {
+            if (!s.inMessage) // text before the first "From " line: a message of its own
+                s.start(at);
+            s.takeLine(line);
+            s.previousEmpty = isEmptyLine(line);
         }
-        if (!inMessage) // text before the first "From " line: a message of its own
-            start(at);
-        takeLine(line);
-        previousEmpty = empty;
+        if (done)
+            return true;
     }
-    if (candidateAt >= 0) { // a "From " line at the very end: an empty message
-        finish(candidateAt);
-        start(file.size());
+    if (s.ended)
+        return false;
+    s.ended = true;
+    const qint64 size = s.file.size();
+    if (s.candidateAt >= 0) { // a "From " line at the very end: an empty message
+        MailboxMessage last;
+        const bool had = s.finish(s.candidateAt, last);
+        s.start(size);
+        if (had) {
+            // Two to hand on: this one now, the empty one on the next call.
+            message = last;
+            s.ended = false;
+            s.candidateAt = -1;
+            return true;
+        }
     }
-    finish(file.size());
+    return s.finish(size, message);
+}
+
+void ScanMbox(const QString& path, const std::function<void(const MailboxMessage&)>& each)
+{
+    MboxScanner scanner(path);
+    MailboxMessage message;
+    while (scanner.next(message))
+        each(message);
 }
 
 QByteArray ReadMboxMessage(const QString& path, qint64 begin, qint64 end)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace qm::engine {
 
@@ -29,6 +30,24 @@ bool IsMaildir(const QString& folder);
 // The message files of a Maildir, those of cur then those of new, each sorted
 // by name.
 QStringList MaildirMessages(const QString& folder);
+
+// The messages of an mbox one after another, read as a stream: the scanner
+// holds one message's header at a time. Raises a failure when the file cannot
+// be opened.
+class MboxScanner {
+public:
+    explicit MboxScanner(const QString& path);
+    ~MboxScanner();
+    MboxScanner(const MboxScanner&) = delete;
+    MboxScanner& operator=(const MboxScanner&) = delete;
+
+    // The next message; false at the end.
+    bool next(MailboxMessage& message);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Calls `each` for every message of the mbox, in order. A message that cannot be
 // parsed still gets its place, with no subject. Raises a failure when the file
