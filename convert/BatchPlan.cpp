@@ -149,31 +149,44 @@ InputKind kindOf(const QString& path, const BatchOptions& options)
 
 } // namespace
 
-QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& options)
-{
-    const QString folder = options.outputFolder.isEmpty() ? QString()
-                                                          : QFileInfo(options.outputFolder).absoluteFilePath();
-    const engine::SaveFormat format = engine::SaveFormatFromExtension(options.format).value_or(engine::SaveFormat::Rtf);
-    const QString extension = engine::SaveFormatExtension(format);
-    const int fileFormat = int(format);
-    QList<BatchEntry> entries;
-    entries.reserve(inputs.size());
+struct BatchPlanner::State {
+    QStringList inputs;
+    BatchOptions options;
+    QString folder;     // the output folder, absolute; empty: beside each input
+    QString extension;
+    int fileFormat = 0;
+    qsizetype nextInput = 0;
     QHash<QString, QString> writers; // output (cleaned) -> the input that writes it
-    const auto mine = [&](const QString& key) {
+
+    // The mailbox being read, if any: its messages come one at a time.
+    QString mailbox;
+    QString documents;  // its folder of documents
+    QDateTime mailboxTime;
+    BatchEntry refusal; // why none of its messages is converted (when its folder is taken)
+    bool free = true;
+    std::unique_ptr<engine::MboxScanner> mbox;
+    QStringList maildirFiles;
+    int maildirPosition = 0;
+
+    bool mine(const QString& key) const
+    {
         return options.shards <= 0 || InShard(key, options.shard, options.shards);
-    };
-    // Every entry that reaches here and is to be converted: no two write one
-    // result; with skipExisting, a result newer than its input is left.
-    const auto skipIfDone = [&](BatchEntry& e, const QDateTime& inputTime) {
+    }
+
+    // With skipExisting, an entry whose result is newer than its input is left.
+    void skipIfDone(BatchEntry& e, const QDateTime& inputTime) const
+    {
         const QFileInfo result(e.output);
         if (options.skipExisting && result.exists() && result.lastModified() > inputTime) {
             e.decision = BatchEntry::Decision::Skip;
             e.reason = QStringLiteral("its result is newer");
         }
-    };
+    }
+
     // Whether the output (a file, or a mailbox's folder of documents) is still
     // free; else the entry fails and the earlier writer's result stays.
-    const auto claim = [&](BatchEntry& e, const QString& output, const QString& writer) {
+    bool claim(BatchEntry& e, const QString& output, const QString& writer)
+    {
         const QString key = QDir::cleanPath(output);
         const auto earlier = writers.constFind(key);
         if (earlier == writers.constEnd()) {
@@ -183,92 +196,166 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
         e.decision = BatchEntry::Decision::Fail;
         e.reason = QStringLiteral("would overwrite %1, the result of %2").arg(output, *earlier);
         return false;
-    };
-    for (const QString& given : inputs) {
-        // Absolute: the naming rules take a leading separator for a root or
-        // network prefix, so a relative name must not reach them.
-        const QString input = QFileInfo(given).absoluteFilePath();
-        const QFileInfo info(input);
-        const InputKind kind = kindOf(input, options);
-        if (kind == InputKind::Mbox) {
-            const QString documents = MailboxOutputFolder(input, folder);
-            // The folder is claimed once for the whole mailbox: the plan keeps
-            // no more than each message's own entry, however large the mailbox.
-            BatchEntry folderEntry;
-            const bool free = claim(folderEntry, documents, input);
+    }
+
+    void messageEntry(BatchEntry& e, int position, const QString& subject, const QDateTime& inputTime)
+    {
+        e.position = position;
+        e.output = documents + u'/' + MailboxDocumentName(position, subject, extension);
+        e.fileFormat = fileFormat;
+        e.page = options.page;
+        if (free)
+            skipIfDone(e, inputTime);
+        else
+            std::tie(e.decision, e.reason) = std::tie(refusal.decision, refusal.reason);
+    }
+
+    // The next message of the mailbox being read; false when it has no more.
+    bool nextMessage(BatchEntry& e)
+    {
+        if (mbox) {
+            engine::MailboxMessage m;
             try {
-                engine::ScanMbox(input, [&](const engine::MailboxMessage& m) {
-                    if (!mine(input + u'#' + QString::number(m.position)))
-                        return;
-                    BatchEntry e;
-                    e.input = input;
-                    e.position = m.position;
+                while (mbox->next(m)) {
+                    if (!mine(mailbox + u'#' + QString::number(m.position)))
+                        continue;
+                    e = BatchEntry();
+                    e.input = mailbox;
                     e.messageId = m.messageId;
                     e.mboxBegin = m.begin;
                     e.mboxEnd = m.end;
-                    e.output = documents + u'/' + MailboxDocumentName(m.position, m.subject, extension);
-                    e.fileFormat = fileFormat;
-                    e.page = options.page;
-                    if (free)
-                        skipIfDone(e, info.lastModified());
-                    else
-                        std::tie(e.decision, e.reason) = std::tie(folderEntry.decision, folderEntry.reason);
-                    entries << e;
-                });
+                    messageEntry(e, m.position, m.subject, mailboxTime);
+                    return true;
+                }
             } catch (const Failure& failure) {
-                BatchEntry e;
-                e.input = input;
+                mbox.reset();
+                e = BatchEntry();
+                e.input = mailbox;
                 e.output = documents;
                 e.decision = BatchEntry::Decision::Fail;
                 e.reason = QStringLiteral("the mailbox cannot be read (%1)").arg(failure.description);
-                entries << e;
+                return true;
             }
-            continue;
+            mbox.reset();
+            return false;
         }
+        while (maildirPosition < maildirFiles.size()) {
+            const QString file = maildirFiles[maildirPosition++];
+            if (!mine(mailbox + u'#' + QString::number(maildirPosition)))
+                continue;
+            const engine::MailboxMessage m = engine::MessageSummary(file);
+            e = BatchEntry();
+            e.input = file;
+            e.messageId = m.messageId;
+            messageEntry(e, maildirPosition, m.subject, QFileInfo(file).lastModified());
+            return true;
+        }
+        maildirFiles.clear();
+        return false;
+    }
+
+    // Starts reading a mailbox: claims its folder of documents once, so the
+    // plan holds nothing per message, however large the mailbox.
+    void openMailbox(const QString& input, InputKind kind)
+    {
+        mailbox = input;
+        documents = MailboxOutputFolder(input, folder);
+        mailboxTime = QFileInfo(input).lastModified();
+        refusal = BatchEntry();
+        free = claim(refusal, documents, input);
+        maildirPosition = 0;
         if (kind == InputKind::Maildir) {
-            const QString documents = MailboxOutputFolder(input, folder);
-            BatchEntry folderEntry;
-            const bool free = claim(folderEntry, documents, input);
-            int position = 0;
-            for (const QString& file : engine::MaildirMessages(input)) {
-                ++position;
-                if (!mine(input + u'#' + QString::number(position)))
-                    continue;
-                const engine::MailboxMessage m = engine::MessageSummary(file);
-                BatchEntry e;
-                e.input = file;
-                e.position = position;
-                e.messageId = m.messageId;
-                e.output = documents + u'/' + MailboxDocumentName(position, m.subject, extension);
-                e.fileFormat = fileFormat;
-                e.page = options.page;
-                if (free)
-                    skipIfDone(e, QFileInfo(file).lastModified());
-                else
-                    std::tie(e.decision, e.reason) = std::tie(folderEntry.decision, folderEntry.reason);
-                entries << e;
-            }
+            maildirFiles = engine::MaildirMessages(input);
+            return;
+        }
+        try {
+            mbox = std::make_unique<engine::MboxScanner>(input);
+        } catch (const Failure&) {
+            mbox.reset(); // reported when its first message is asked for
+            unreadable = true;
+        }
+    }
+    bool unreadable = false;
+};
+
+BatchPlanner::BatchPlanner(const QStringList& inputs, const BatchOptions& options) : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.inputs = inputs;
+    s.options = options;
+    s.folder = options.outputFolder.isEmpty() ? QString() : QFileInfo(options.outputFolder).absoluteFilePath();
+    const engine::SaveFormat format = engine::SaveFormatFromExtension(options.format).value_or(engine::SaveFormat::Rtf);
+    s.extension = engine::SaveFormatExtension(format);
+    s.fileFormat = int(format);
+}
+
+BatchPlanner::~BatchPlanner() = default;
+
+bool BatchPlanner::next(BatchEntry& e)
+{
+    State& s = *state_;
+    for (;;) {
+        if ((s.mbox || !s.maildirFiles.isEmpty()) && s.nextMessage(e))
+            return true;
+        if (s.unreadable) {
+            s.unreadable = false;
+            e = BatchEntry();
+            e.input = s.mailbox;
+            e.output = s.documents;
+            e.decision = BatchEntry::Decision::Fail;
+            e.reason = QStringLiteral("the mailbox cannot be read");
+            return true;
+        }
+        if (s.nextInput >= s.inputs.size())
+            return false;
+        const QString given = s.inputs[s.nextInput++];
+        // Absolute: the naming rules take a leading separator for a root or
+        // network prefix, so a relative name must not reach them.
+        const QString input = QFileInfo(given).absoluteFilePath();
+        const InputKind kind = kindOf(input, s.options);
+        if (kind != InputKind::Message) {
+            s.openMailbox(input, kind);
             continue;
         }
-        if (!mine(given))
+        if (!s.mine(given))
             continue;
-        BatchEntry e;
+        const QFileInfo info(input);
+        e = BatchEntry();
         e.input = input;
-        e.output = CommandLineOutputPath(e.input, folder, extension);
-        e.fileFormat = fileFormat;
-        e.page = options.page;
+        e.output = CommandLineOutputPath(e.input, s.folder, s.extension);
+        e.fileFormat = s.fileFormat;
+        e.page = s.options.page;
         if (info.isDir()) {
             e.decision = BatchEntry::Decision::Fail;
             e.reason = QStringLiteral("is a folder, not a message file");
         } else if (!info.exists() && !info.isSymLink()) {
             e.decision = BatchEntry::Decision::Fail;
             e.reason = QStringLiteral("no such file");
-        } else if (claim(e, e.output, e.input)) {
-            skipIfDone(e, info.lastModified());
+        } else if (s.claim(e, e.output, e.input)) {
+            s.skipIfDone(e, info.lastModified());
         }
-        entries << e;
+        return true;
     }
+}
+
+QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& options)
+{
+    BatchPlanner planner(inputs, options);
+    QList<BatchEntry> entries;
+    BatchEntry e;
+    while (planner.next(e))
+        entries << e;
     return entries;
+}
+
+qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options)
+{
+    BatchPlanner planner(inputs, options);
+    qsizetype count = 0;
+    BatchEntry e;
+    while (planner.next(e))
+        ++count;
+    return count;
 }
 
 } // namespace qm

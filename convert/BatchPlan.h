@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 namespace qm {
 
@@ -64,5 +65,26 @@ QString MailboxOutputFolder(const QString& mailbox, const QString& outputFolder)
 // one whose result exists and is newer than the input is skipped. A folder or a
 // missing file fails in plain words.
 QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& options);
+
+// The same plan, an entry at a time as the batch asks for them: a mailbox's
+// messages are read as they are needed, so a mailbox of any size costs the
+// plan no more than one message.
+class BatchPlanner {
+public:
+    BatchPlanner(const QStringList& inputs, const BatchOptions& options);
+    ~BatchPlanner();
+    BatchPlanner(const BatchPlanner&) = delete;
+    BatchPlanner& operator=(const BatchPlanner&) = delete;
+
+    // The next entry; false at the end.
+    bool next(BatchEntry& entry);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// How many entries the plan has (one pass over the inputs of its own).
+qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options);
 
 } // namespace qm

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -221,25 +222,24 @@ namespace {
 
 class WorkerPool {
 public:
-    WorkerPool(const QList<BatchEntry>& entries, std::deque<int> queue, const QString& program,
-               BatchReporter& reporter)
-        : entries_(entries), queue_(std::move(queue)), program_(program), reporter_(reporter)
+    WorkerPool(std::function<bool(BatchEntry&)> nextJob, const QString& program, BatchReporter& reporter)
+        : nextJob_(std::move(nextJob)), program_(program), reporter_(reporter)
     {
     }
 
     void run(int jobs)
     {
-        remaining_ = int(queue_.size());
-        for (int i = 0; i < jobs && !queue_.empty(); ++i)
+        for (int i = 0; i < jobs && !ended_; ++i)
             startWorker();
-        if (remaining_ > 0)
+        if (busy_ > 0)
             loop_.exec();
     }
 
 private:
     struct Worker {
         std::unique_ptr<QProcess> process;
-        int job = -1;
+        int job = -1;     // the id of the entry it converts; -1 when idle
+        BatchEntry entry; // that entry
         QByteArray buffer;
     };
 
@@ -261,16 +261,18 @@ private:
         assign(*worker);
     }
 
+    // Gives the worker the next entry, or lets it end when there is none.
     void assign(Worker& worker)
     {
-        if (queue_.empty()) {
+        if (ended_ || !nextJob_(worker.entry)) {
+            ended_ = true;
             worker.job = -1;
             worker.process->closeWriteChannel(); // the worker ends at the end of its input
             return;
         }
-        worker.job = queue_.front();
-        queue_.pop_front();
-        const BatchEntry& e = entries_[worker.job];
+        worker.job = nextId_++;
+        ++busy_;
+        const BatchEntry& e = worker.entry;
         worker.process->write(jsonLine({{QStringLiteral("id"), worker.job},
                                         {QStringLiteral("input"), e.input},
                                         {QStringLiteral("output"), e.output},
@@ -294,11 +296,11 @@ private:
             for (const QJsonValue& f : o.value(QStringLiteral("failures")).toArray())
                 outcome.failures << f.toString();
             outcome.milliseconds = o.value(QStringLiteral("milliseconds")).toInteger();
-            reporter_.converted(entries_[id], outcome);
-            --remaining_;
+            reporter_.converted(worker.entry, outcome);
+            --busy_;
             assign(worker);
         }
-        if (remaining_ == 0)
+        if (busy_ == 0 && ended_)
             loop_.quit();
     }
 
@@ -314,43 +316,48 @@ private:
                                      ? QStringLiteral("the converter crashed on this message")
                                      : QStringLiteral("the converter stopped on this message (status %1)")
                                            .arg(p->exitCode()));
-            reporter_.converted(entries_[worker->job], outcome);
+            reporter_.converted(worker->entry, outcome);
             worker->job = -1;
-            --remaining_;
-            if (!queue_.empty())
+            --busy_;
+            if (!ended_)
                 startWorker();
         }
-        if (remaining_ == 0)
+        if (busy_ == 0 && ended_)
             loop_.quit();
     }
 
-    const QList<BatchEntry>& entries_;
-    std::deque<int> queue_;
+    std::function<bool(BatchEntry&)> nextJob_;
     QString program_;
     BatchReporter& reporter_;
     std::vector<std::shared_ptr<Worker>> workers_;
     QEventLoop loop_;
-    int remaining_ = 0;
+    int nextId_ = 0;
+    int busy_ = 0;      // workers converting an entry
+    bool ended_ = false; // the plan has no more entries
 };
 
 } // namespace
 
-void RunBatch(const QList<BatchEntry>& entries, int jobs, const QString& workerProgram,
+void RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
               const automation::ClassRegistry& registry, BatchReporter& reporter)
 {
-    std::deque<int> queue;
-    for (int i = 0; i < entries.size(); ++i) {
-        if (entries[i].decision == BatchEntry::Decision::Convert)
-            queue.push_back(i);
-        else
-            reporter.notConverted(entries[i]);
-    }
+    // The next entry to convert; those that are not converted are reported on
+    // the way.
+    const auto nextJob = [&](BatchEntry& entry) {
+        while (plan.next(entry)) {
+            if (entry.decision == BatchEntry::Decision::Convert)
+                return true;
+            reporter.notConverted(entry);
+        }
+        return false;
+    };
     if (workerProgram.isEmpty()) {
-        for (int i : queue)
-            reporter.converted(entries[i], ConvertBatchEntry(entries[i], registry));
+        BatchEntry entry;
+        while (nextJob(entry))
+            reporter.converted(entry, ConvertBatchEntry(entry, registry));
         return;
     }
-    WorkerPool pool(entries, std::move(queue), workerProgram, reporter);
+    WorkerPool pool(nextJob, workerProgram, reporter);
     pool.run(std::max(1, jobs));
 }
 

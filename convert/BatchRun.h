@@ -57,9 +57,11 @@ private:
     qint64 lastDrawn_ = -1;
 };
 
-// Converts the entries marked Convert: in this process when workerProgram is
-// empty, else with `jobs` processes of workerProgram started with --worker.
-void RunBatch(const QList<BatchEntry>& entries, int jobs, const QString& workerProgram,
+// Converts the plan's entries marked Convert, taking them from the plan as
+// workers come free: in this process when workerProgram is empty, else with
+// `jobs` processes of workerProgram started with --worker. The others are
+// reported as they come.
+void RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
               const automation::ClassRegistry& registry, BatchReporter& reporter);
 
 // The worker: reads one job a line from standard input and answers each with one

@@ -84,8 +84,9 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         return 2;
     }
     // Sharding happens while planning: a file goes by its path as listed, a
-    // mailbox's message by the mailbox's path and its place in it.
-    const QList<BatchEntry> entries = PlanBatch(inputs, options);
+    // mailbox's message by the mailbox's path and its place in it. The plan is
+    // read as the batch goes, so a mailbox streams through.
+    BatchPlanner plan(inputs, options);
 
     std::unique_ptr<QFile> report;
     if (!options.reportPath.isEmpty()) {
@@ -97,9 +98,10 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         }
     }
     const bool terminal = ::isatty(STDERR_FILENO) == 1 && !workerProgram.isEmpty();
-    BatchReporter reporter(out, err, report.get(), entries.size(), terminal);
+    // Only the progress line needs the total: a pass of its own over the inputs.
+    BatchReporter reporter(out, err, report.get(), terminal ? CountBatch(inputs, options) : -1, terminal);
     const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
-    RunBatch(entries, jobs, workerProgram, registry, reporter);
+    RunBatch(plan, jobs, workerProgram, registry, reporter);
     reporter.summary();
     return reporter.failedCount() > 0 ? 1 : 0;
 }
