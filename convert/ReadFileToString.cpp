@@ -2,6 +2,7 @@
 
 #include "support/ApplicationError.h"
 #include "support/Failure.h"
+#include "support/FileDescriptor.h"
 #include "support/FileUtils.h"
 #include "support/GuardedSteps.h"
 
@@ -17,36 +18,30 @@ namespace qm {
 
 namespace {
 
-// A file descriptor closed when it goes out of scope, unless closed before.
+// A file opened by one step and closed by a later one; closed at the end of
+// the scope when a step in between fails.
 class Handle {
 public:
-    ~Handle() { release(); }
     void open(const QString& path)
     {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
+        fd_ = FileDescriptor::open(QFile::encodeName(path), O_RDONLY);
+        if (!fd_.valid())
             raiseErrno(errno, path);
     }
     int fd(const QString& path) const
     {
-        if (fd_ < 0)
+        if (!fd_.valid())
             raise(err::InvalidCall, path); // the handle never opened
-        return fd_;
+        return fd_.get();
     }
     void close(const QString& path)
     {
-        const int fd = std::exchange(fd_, -1);
-        if (fd >= 0 && ::close(fd) != 0)
+        if (!fd_.closeChecked())
             raiseErrno(errno, path);
-    }
-    void release()
-    {
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
     }
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
 };
 
 // Reads up to size bytes from the start of the file into buffer; returns the count.

@@ -34,27 +34,22 @@ Identity identityOf(const QString& path)
     return {st.st_dev, st.st_ino, true};
 }
 
-void closeQuietly(int fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-}
-
 enum class Attempt { Taken, TryNext };
 
-// Opens one candidate name. Taken: fd holds the emptied, locked file.
-Attempt tryName(const QString& candidate, const Identity& input, int& fd)
+// Opens one candidate name. Taken: fd holds the locked file, its old content
+// still there.
+Attempt tryName(const QString& candidate, const Identity& input, FileDescriptor& fd)
 {
     const QByteArray p = native(candidate);
-    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    fd = ::open(p.constData(), flags, 0600);
-    if (fd < 0 && errno == ELOOP) {
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    fd = FileDescriptor::open(p, flags, 0600);
+    if (!fd.valid() && errno == ELOOP) {
         // A symbolic link in our place: remove the link itself, never what it
         // points to, and take the name.
         ::unlink(p.constData());
-        fd = ::open(p.constData(), flags, 0600);
+        fd = FileDescriptor::open(p, flags, 0600);
     }
-    if (fd < 0) {
+    if (!fd.valid()) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == EROFS ||
             error == ENOSPC || error == EDQUOT)
@@ -62,21 +57,21 @@ Attempt tryName(const QString& candidate, const Identity& input, int& fd)
         return Attempt::TryNext;          // a folder, another user's file, ...
     }
     struct stat st;
-    const bool usable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+    const bool usable = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
                         st.st_nlink == 1 &&
                         !(input.known && st.st_dev == input.device && st.st_ino == input.inode);
     if (!usable) {
-        closeQuietly(std::exchange(fd, -1));
+        fd.close();
         return Attempt::TryNext;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
-        closeQuietly(std::exchange(fd, -1)); // another live run is using it
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+        fd.close(); // another live run is using it
         return Attempt::TryNext;
     }
     // Other lock failures (a file system without locks) leave the copy unlocked.
     // The old content is overwritten by the copy, which then cuts the file to
     // its length: emptying it here would make the file system write it out at once.
-    ::fchmod(fd, 0600); // readable by its owner only, also when an older copy was not
+    ::fchmod(fd.get(), 0600); // readable by its owner only, also when an older copy was not
     return Attempt::Taken;
 }
 
@@ -97,15 +92,15 @@ TemporaryCopy::~TemporaryCopy() { Release(); }
 
 void TemporaryCopy::Release()
 {
-    if (fd_ >= 0) {
-        ::flock(fd_, LOCK_UN);
-        ::close(std::exchange(fd_, -1));
+    if (fd_.valid()) {
+        ::flock(fd_.get(), LOCK_UN);
+        fd_.close();
     }
 }
 
 void TemporaryCopy::Remove()
 {
-    if (fd_ >= 0)
+    if (fd_.valid())
         ::unlink(native(path_).constData());
     Release();
 }
@@ -121,9 +116,9 @@ void TemporaryCopy::Take(const QString& path, const QString& inputPath)
         const Identity input = identityOf(inputPath);
         for (int n = 1; n <= kMaxNames; ++n) {
             const QString candidate = n == 1 ? path : AlternativeTemporaryName(path, n);
-            int fd = -1;
+            FileDescriptor fd;
             if (tryName(candidate, input, fd) == Attempt::Taken) {
-                fd_ = fd;
+                fd_ = std::move(fd);
                 path_ = candidate;
                 return;
             }
@@ -137,17 +132,16 @@ void TemporaryCopy::Take(const QString& path, const QString& inputPath)
 
 void TemporaryCopy::CopyFrom(const QString& inputPath)
 {
-    if (fd_ < 0)
+    if (!fd_.valid())
         raise(takeFailure_ ? *takeFailure_ : makeFailure(err::PathFileAccess, path_));
     if (inputPath.isEmpty())
         raise(err::FileNotFound);
-    const int in = ::open(native(inputPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (in < 0)
+    const FileDescriptor in = FileDescriptor::open(native(inputPath), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!in.valid())
         raiseErrno(errno, inputPath);
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         const bool folder = S_ISDIR(st.st_mode);
-        ::close(in);
         raise(Failure{err::PathFileAccess,
                       (folder ? QStringLiteral("The input is a folder, not a message file: %1")
                               : QStringLiteral("The input is not a regular file: %1"))
@@ -155,29 +149,17 @@ void TemporaryCopy::CopyFrom(const QString& inputPath)
     }
     // A copy that fails half-way leaves an empty file, not part of a message.
     const auto fail = [&](int error, const QString& path) {
-        ::close(in);
-        ::ftruncate(fd_, 0);
+        ::ftruncate(fd_.get(), 0);
         raiseErrno(error, path);
     };
-    if (::lseek(fd_, 0, SEEK_SET) != 0)
+    if (::lseek(fd_.get(), 0, SEEK_SET) != 0)
         fail(errno, path_);
-    off_t copied = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            fail(errno, inputPath);
-        if (n == 0)
-            break;
-        if (!WriteAllBytes(fd_, buffer, n))
-            fail(errno, path_);
-        copied += n;
-    }
-    if (::ftruncate(fd_, copied) != 0)
+    bool readFailed = false;
+    const qint64 copied = CopyAllBytes(in.get(), fd_.get(), readFailed);
+    if (copied < 0)
+        fail(errno, readFailed ? inputPath : path_);
+    if (::ftruncate(fd_.get(), off_t(copied)) != 0)
         fail(errno, path_);
-    ::close(in);
 }
 
 } // namespace qm

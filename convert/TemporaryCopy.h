@@ -11,6 +11,7 @@
 // in the same way: taking a name must never change anything but our own copy.
 
 #include "support/Failure.h"
+#include "support/FileDescriptor.h"
 
 #include <QString>
 
@@ -37,7 +38,7 @@ public:
 
     // The path taken; before a successful Take, the path asked for.
     const QString& path() const { return path_; }
-    bool taken() const { return fd_ >= 0; }
+    bool taken() const { return fd_.valid(); }
 
     // Unlocks and closes the file; the copy stays where it is.
     void Release();
@@ -47,7 +48,7 @@ public:
     void Remove();
 
 private:
-    int fd_ = -1;
+    FileDescriptor fd_;
     QString path_;
     std::optional<Failure> takeFailure_;
 };

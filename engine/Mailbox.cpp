@@ -3,6 +3,7 @@
 #include "reader/GMimeSupport.h"
 
 #include "support/Failure.h"
+#include "support/FileDescriptor.h"
 #include "support/FileUtils.h"
 
 #include <QDir>
@@ -22,10 +23,10 @@ namespace {
 // A GMime stream over the file, which it closes.
 GRef<GMimeStream> fileStream(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor fd = FileDescriptor::open(QFile::encodeName(path), O_RDONLY | O_NONBLOCK);
+    if (!fd.valid())
         raiseErrno(errno, path);
-    return GRef<GMimeStream>(g_mime_stream_fs_new(fd));
+    return GRef<GMimeStream>(g_mime_stream_fs_new(fd.release()));
 }
 
 MailboxMessage summaryOf(GMimeMessage* message)

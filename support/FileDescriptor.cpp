@@ -24,6 +24,11 @@ void FileDescriptor::close()
     }
 }
 
+bool FileDescriptor::closeChecked()
+{
+    return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0;
+}
+
 bool ReadAllBytes(int fd, QByteArray& out)
 {
     char buffer[65536];

@@ -35,6 +35,9 @@ public:
     // Gives the descriptor up to a new owner.
     int release() { return std::exchange(fd_, -1); }
     void close();
+    // Closes now and tells whether the close went well (errno set when not):
+    // for a file just written, whose last write a failing close may report.
+    bool closeChecked();
 
 private:
     int fd_ = -1;

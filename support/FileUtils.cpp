@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include "Failure.h"
+#include "FileDescriptor.h"
 #include "NameOrder.h"
 #include "PathUtils.h"
 
@@ -46,6 +47,25 @@ bool WriteAllBytes(int fd, const char* data, qint64 size)
     return true;
 }
 
+qint64 CopyAllBytes(int in, int out, bool& readFailed)
+{
+    qint64 copied = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        readFailed = n < 0;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            return copied;
+        if (!WriteAllBytes(out, buffer, n))
+            return -1;
+        copied += n;
+    }
+}
+
 bool FolderExists(const QString& path)
 {
     struct stat st;
@@ -64,13 +84,11 @@ bool FileExistsOnDisk(const QString& path)
         return false;
     // O_PATH asks for no read or write access: a query handle, like the one a
     // file manager takes to show properties. Files we may not read still count.
-    const int fd = ::open(native(path).constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor fd = FileDescriptor::open(native(path), O_PATH);
+    if (!fd.valid())
         return false;
     struct stat st;
-    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return ok;
+    return ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void DeleteFileForced(const QString& path)
@@ -99,29 +117,18 @@ void CopyFileChecked(const QString& source, const QString& target)
         return;
     // Without blocking, and only a regular file: a pipe or a device in the source's
     // place would hang the copy or never end it.
-    const int in = ::open(native(s).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (in < 0)
+    const FileDescriptor in = FileDescriptor::open(native(s), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!in.valid())
         return;
     struct stat sourceInfo;
-    if (::fstat(in, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) {
-        ::close(in);
+    if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
         return;
-    }
-    const int out = ::open(native(t).constData(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out >= 0) {
-        ::fchmod(out, 0600);
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || !WriteAllBytes(out, buffer, n))
-                break;
-        }
-        ::close(out);
-    }
-    ::close(in);
+    const FileDescriptor out = FileDescriptor::open(native(t), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    if (!out.valid())
+        return;
+    ::fchmod(out.get(), 0600);
+    bool readFailed = false;
+    CopyAllBytes(in.get(), out.get(), readFailed); // a copy that stops half-way stays as it is
 }
 
 void WriteStringToFile(const QByteArray& bytes, const QString& path)
@@ -136,21 +143,18 @@ void WriteStringToFile(std::initializer_list<QByteArrayView> pieces, const QStri
     // Written over the old content and then cut to length, rather than emptied
     // first: emptying a file makes the file system write it out (and discard the
     // freed blocks) at once, which made every conversion wait for the disk.
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    FileDescriptor fd = FileDescriptor::open(native(path), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+    if (!fd.valid())
         raiseErrno(errno, path);
     qint64 size = 0;
     bool written = true;
     for (const QByteArrayView piece : pieces) {
-        written = written && WriteAllBytes(fd, piece.data(), piece.size());
+        written = written && WriteAllBytes(fd.get(), piece.data(), piece.size());
         size += piece.size();
     }
-    if (!written || ::ftruncate(fd, off_t(size)) != 0) {
-        const int e = errno;
-        ::close(fd);
-        raiseErrno(e, path);
-    }
-    if (::close(fd) != 0)
+    if (!written || ::ftruncate(fd.get(), off_t(size)) != 0)
+        raiseErrno(errno, path); // the descriptor's close keeps errno as it was
+    if (!fd.closeChecked())
         raiseErrno(errno, path);
 }
 

@@ -42,6 +42,11 @@ void WriteStringToFile(std::initializer_list<QByteArrayView> pieces, const QStri
 // with errno set, when a write fails.
 bool WriteAllBytes(int fd, const char* data, qint64 size);
 
+// Copies from one descriptor to another until the input's end, going on after
+// interruptions. The number of bytes copied, or -1 with errno set when a read
+// or a write fails; `readFailed` then tells which of the two it was.
+qint64 CopyAllBytes(int in, int out, bool& readFailed);
+
 // True when both paths name the same file: the same device and inode when both
 // exist (links followed, so a link or a second hard link to a file is that file),
 // else the same cleaned absolute path. Never raises.

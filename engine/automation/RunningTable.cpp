@@ -1,5 +1,7 @@
 #include "RunningTable.h"
 
+#include "support/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -104,7 +106,7 @@ RunningTable::~RunningTable()
             const QByteArray path = native(folder_ + QLatin1Char('/') + state.fileName);
             if (sameFile(state.fd, path))
                 ::unlink(path.constData());
-            ::close(state.fd);
+            FileDescriptor(std::exchange(state.fd, -1)).close();
         }
     }
 }
@@ -148,22 +150,19 @@ RunningTable::Registration RunningTable::enter(const QString& programmaticId, co
         state.fileName = key + QLatin1Char('.') + QString::number(::getpid());
         const QByteArray path = native(folder_ + QLatin1Char('/') + state.fileName);
         for (int attempt = 0; attempt < 5 && state.fd < 0; ++attempt) {
-            const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd < 0)
+            FileDescriptor fd = FileDescriptor::open(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+            if (!fd.valid())
                 break;
             // A lookup may hold the file of a dead process with our pid for a moment
             // and remove it; keep the lock only on the file that stays under the name.
-            if (::flock(fd, LOCK_EX) == 0 && sameFile(fd, path))
-                state.fd = fd;
-            else
-                ::close(fd);
+            if (::flock(fd.get(), LOCK_EX) == 0 && sameFile(fd.get(), path))
+                state.fd = fd.release();
         }
         if (state.fd >= 0) {
             const QByteArray content = countField(0) + '\n' + QByteArray::number(::getpid()) + '\n'
                                        + name.toUtf8() + '\n';
             if (::ftruncate(state.fd, 0) != 0 || !writeAllAt(state.fd, content, 0)) {
-                ::close(state.fd);
-                state.fd = -1;
+                FileDescriptor(std::exchange(state.fd, -1)).close();
                 ::unlink(path.constData());
             }
         }
@@ -234,23 +233,20 @@ std::optional<RunningTable::Found> RunningTable::findInOtherProcesses(const QStr
         if (!ok || pid <= 0 || pid == self)
             continue;
         const QByteArray path = dirPath + '/' + fileName;
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
+        FileDescriptor fd = FileDescriptor::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+        if (!fd.valid())
             continue;
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) {
             // Nobody holds it: its process has ended without cleaning up.
-            if (sameFile(fd, path))
+            if (sameFile(fd.get(), path))
                 ::unlink(path.constData());
-            ::close(fd);
             continue;
         }
-        if (errno != EWOULDBLOCK) {
-            ::close(fd);
+        if (errno != EWOULDBLOCK)
             continue;
-        }
         char buffer[512];
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-        ::close(fd);
+        const ssize_t n = ::pread(fd.get(), buffer, sizeof buffer, 0);
+        fd.close();
         if (n <= 0 || found)
             continue;
         const QList<QByteArray> lines = QByteArray(buffer, n).split('\n');
