@@ -106,12 +106,10 @@ QString decodeHeaderText(const QByteArray& raw, const QByteArray& charset)
             value = converted.toUtf8();
     }
     value.replace('\0', ' ');
-    char* decoded = g_mime_utils_header_decode_text(parserOptions(), value.constData());
+    const GOwnedString decoded(g_mime_utils_header_decode_text(parserOptions(), value.constData()));
     if (!decoded)
         return QString::fromUtf8(value);
-    QString text = QString::fromUtf8(decoded);
-    g_free(decoded);
-    return text;
+    return QString::fromUtf8(decoded.get());
 }
 
 QString headerText(GMimeObject* object, const char* name, const QByteArray& charset)

@@ -1,12 +1,14 @@
 #pragma once
 // Small pieces shared by the code that reads messages with GMime: one-time
-// library set-up, an owning pointer for GObjects, and the decoded bytes of a part.
+// library set-up, owning pointers for GObjects and GLib strings, and the decoded
+// bytes of a part.
 
 #include <QByteArray>
 #include <QString>
 
 #include "GMimeInclude.h"
 
+#include <memory>
 #include <utility>
 
 namespace qm::engine::reader {
@@ -39,6 +41,12 @@ public:
 private:
     T* object_ = nullptr;
 };
+
+// Owns a string GLib allocated (one that its maker says to release with g_free).
+struct GFreeDeleter {
+    void operator()(char* text) const { g_free(text); }
+};
+using GOwnedString = std::unique_ptr<char, GFreeDeleter>;
 
 // The parser options used for every message: lenient in every respect, with
 // UTF-8 and windows-1252 as the guesses for undeclared 8-bit header text.
