@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "AppLog.h"
 #include "ApplicationTitleRule.h"
 #include "DesktopFolder.h"
 #include "HomePage.h"
@@ -392,11 +393,13 @@ void Form1::saveOptions()
     // A setting that cannot be written leaves the choice as the user made it.
     try {
         services_.settings.write(kOption1Key, BooleanText(Option1->isChecked()));
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        qCDebug(lcApp) << "The setting of Option1 was not saved:" << failure.description;
     }
     try {
         services_.settings.write(kOption2Key, BooleanText(Option2->isChecked()));
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        qCDebug(lcApp) << "The setting of Option2 was not saved:" << failure.description;
     }
     Frame3->setEnabled(Option1->isChecked());
 }
@@ -405,7 +408,8 @@ void Form1::Text1_Change()
 {
     try {
         services_.settings.write(kText1Key, Text1->text());
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        qCDebug(lcApp) << "The text of Text1 was not saved:" << failure.description;
     }
 }
 

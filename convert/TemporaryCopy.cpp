@@ -1,5 +1,7 @@
 #include "TemporaryCopy.h"
 
+#include "ConvertLog.h"
+
 #include "support/FileUtils.h"
 #include "support/PathUtils.h"
 
@@ -118,6 +120,8 @@ void TemporaryCopy::Take(const QString& path, const QString& inputPath)
             const QString candidate = n == 1 ? path : AlternativeTemporaryName(path, n);
             FileDescriptor fd;
             if (tryName(candidate, input, fd) == Attempt::Taken) {
+                if (n > 1)
+                    qCDebug(lcConvert) << "The temporary copy is" << candidate << "in place of" << path << "(in use or not ours)";
                 fd_ = std::move(fd);
                 path_ = candidate;
                 return;

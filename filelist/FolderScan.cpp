@@ -3,6 +3,7 @@
 
 #include "AddFolder.h"
 #include "EventYield.h"
+#include "FileListLog.h"
 #include "FolderScan.h"
 
 #include "support/ApplicationError.h"
@@ -84,6 +85,8 @@ std::optional<Failure> readSubfolders(DIR* dir, const QString& folder,
             entries.push_back({QByteArray(e->d_name), QFile::decodeName(e->d_name), st});
         }
     } catch (const Failure& f) {
+        qCDebug(lcFileList) << "Reading the subfolders of" << folder << "stopped after" << entries.size()
+                            << "of them:" << f.description;
         failure = f;
     }
     std::sort(entries.begin(), entries.end(), [](const Subfolder& a, const Subfolder& b) {

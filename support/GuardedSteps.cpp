@@ -1,6 +1,7 @@
 #include "GuardedSteps.h"
 
 #include "ApplicationError.h"
+#include "SupportLog.h"
 
 namespace qm {
 
@@ -10,6 +11,10 @@ void GuardedSteps::handle(const Failure& failure)
     Decision decision = Decision::Report;
     if (interceptor_)
         decision = interceptor_(failure, current_);
+    qCDebug(lcSupport) << "Step" << current_ << "of" << location_ << "failed:" << failure.description
+                       << (decision == Decision::Report   ? "(reported)"
+                           : decision == Decision::Ignore ? "(ignored)"
+                                                          : "(the operation ends)");
     switch (decision) {
     case Decision::Report:
         try {

@@ -6,14 +6,20 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 // The command prints one line per file; Qt's own remarks about the documents it
-// lays out (odd font sizes in a message, say) would only get in the way.
-void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+// lays out (odd font sizes in a message, say) would only get in the way. The
+// program's own log is printed when asked for (its categories are quiet unless
+// QT_LOGGING_RULES enables them).
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
+    const char* category = context.category ? context.category : "";
+    if (std::strncmp(category, "quillmere.", 10) == 0)
+        std::fprintf(stderr, "%s: %s\n", category, qPrintable(text));
+    else if (type == QtCriticalMsg || type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 

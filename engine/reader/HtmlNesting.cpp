@@ -1,6 +1,8 @@
 #include "HtmlNesting.h"
 #include "HtmlTags.h"
 
+#include "engine/EngineLog.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -171,6 +173,8 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
         i = end;
 
         if (++tagCount > limits.tags) {
+            if (!what.tagsDropped)
+                qCDebug(lcEngine) << "HTML has more than" << limits.tags << "tags; the rest is shown as text";
             what.tagsDropped = true;
             if (isRawTextTag(name) && !isEnd) { // its content is no text to show
                 const qsizetype close = html.indexOf(QStringLiteral("</") + name, end, Qt::CaseInsensitive);
@@ -255,6 +259,9 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
         } else if (isTablePart(name)) {
             keep = !innerTableDropped(); // cells and rows follow their table
         }
+        if (!keep && !what.levelsFlattened)
+            qCDebug(lcEngine) << "HTML nests deeper than" << limits.containers << "blocks or" << limits.tables
+                              << "tables; deeper ones are flattened, from a" << name << "on";
         what.levelsFlattened = what.levelsFlattened || !keep;
         stack.push_back({name, keep});
         ++openCount[name];

@@ -2,6 +2,8 @@
 
 #include "MessageRepair.h"
 
+#include "engine/EngineLog.h"
+
 #include <QString>
 #include <QTextDocument>
 
@@ -53,8 +55,10 @@ ParsedMessage::~ParsedMessage()
 ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source)
 {
     ParsedMessage parsed;
-    if (!beginsLikeMessage(bytes))
+    if (!beginsLikeMessage(bytes)) {
+        qCDebug(lcEngine) << "Not a message: the file does not begin with a header field";
         return parsed;
+    }
     if (source) {
         parsed.stream_ = GRef<GMimeStream>(GMIME_STREAM(g_object_ref(source)));
     } else {
@@ -70,8 +74,10 @@ ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source)
     parsed.message_ = GRef<GMimeMessage>(g_mime_parser_construct_message(parser.get(), parserOptions()));
     GMimeMessage* message = parsed.message_.get();
     GMimeObject* top = message ? g_mime_message_get_mime_part(message) : nullptr;
-    if (message && !hasKnownField(GMIME_OBJECT(message), false) && !(top && hasKnownField(top, true)))
+    if (message && !hasKnownField(GMIME_OBJECT(message), false) && !(top && hasKnownField(top, true))) {
+        qCDebug(lcEngine) << "Not a message: its header has no field a message would have";
         parsed.message_ = GRef<GMimeMessage>();
+    }
     return parsed;
 }
 

@@ -6,6 +6,7 @@
 #include "GMimeSupport.h"
 #include "MessageResources.h"
 
+#include "engine/EngineLog.h"
 #include "engine/HeaderBlockMarker.h"
 
 #include <QSet>
@@ -40,6 +41,7 @@ struct Collected {
     std::vector<GMimeMessage*> messages;
     std::vector<GRef<GMimeObject>> recovered; // owns what recoverParts read
     bool inRecovered = false;
+    bool explain = false; // tells the engine's log what was chosen (once per rendering)
 };
 
 // The first Content-Disposition field decides: a part marked inline and then
@@ -168,8 +170,11 @@ void collectLeafPiece(GMimePart* part, Collected& out)
 
 void collect(GMimeObject* object, Collected& out, int depth)
 {
-    if (object && depth > MaxPartDepth)
+    if (object && depth > MaxPartDepth) {
+        if (out.explain && !out.tooDeep)
+            qCDebug(lcEngine) << "Parts nested deeper than" << MaxPartDepth << "levels are left out";
         out.tooDeep = true;
+    }
     if (!object || depth > MaxPartDepth)
         return;
     if (GMIME_IS_MESSAGE_PART(object)) {
@@ -192,6 +197,9 @@ void collect(GMimeObject* object, Collected& out, int depth)
         if (!prologue)
             return;
         if (GMimeObject* recovered = recoverParts(object, QByteArray(prologue), out)) {
+            if (out.explain)
+                qCDebug(lcEngine) << "The boundary of a" << mimeType(object)
+                                  << "never shows; its parts are read with the boundary line its text begins with";
             const bool outer = out.inRecovered;
             out.inRecovered = true;
             collect(recovered, out, depth + 1);
@@ -199,6 +207,8 @@ void collect(GMimeObject* object, Collected& out, int depth)
             return;
         }
         const QString text = normalizeLineEnds(decodeText(QByteArray(prologue), {}, false)).trimmed();
+        if (out.explain)
+            qCDebug(lcEngine) << "The boundary of a" << mimeType(object) << "never shows; its text is shown as it is";
         if (!text.isEmpty())
             out.pieces.push_back({PieceKind::LooseText, nullptr, text});
         return;
@@ -213,6 +223,13 @@ void collect(GMimeObject* object, Collected& out, int depth)
                 best = i;
                 bestScore = score;
             }
+        }
+        if (out.explain) {
+            if (best >= 0)
+                qCDebug(lcEngine) << "Alternative" << best + 1 << "of" << count << "chosen:"
+                                  << mimeType(g_mime_multipart_get_part(multipart, best));
+            else
+                qCDebug(lcEngine) << "None of" << count << "alternatives reads as text; each is taken as a part of its own";
         }
         if (best >= 0) {
             const size_t first = out.pieces.size();
@@ -321,10 +338,13 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
             bool alwaysHeaderLines)
 {
     Collected collected;
-    if (depth <= MaxMessageDepth)
+    collected.explain = true;
+    if (depth <= MaxMessageDepth) {
         collect(g_mime_message_get_mime_part(message), collected, 0);
-    else
+    } else {
+        qCDebug(lcEngine) << "Messages attached more than" << MaxMessageDepth << "levels deep are left out";
         collected.tooDeep = true;
+    }
 
     bool blockShown = false;
     for (Piece& piece : collected.pieces) {

@@ -1,5 +1,7 @@
 #include "MessageRepair.h"
 
+#include "engine/EngineLog.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -147,6 +149,7 @@ MessageRepair::MessageRepair(QByteArray given)
     if (lead > 0 && lead < given.size() && beginsLikeMessage(given.mid(lead, 998))) {
         given.remove(0, lead);
         skipped_ += lead;
+        qCDebug(lcEngine) << "Skipped" << lead << "blank characters before the first header field";
     }
     if (!beginsLikeMessage(given)) {
         bytes_ = std::move(given);
@@ -174,6 +177,8 @@ MessageRepair::MessageRepair(QByteArray given)
     qsizetype done = 0;
     for (const qsizetype at : strays) {
         bytes_.append(given.constData() + done, at - done);
+        qCDebug(lcEngine) << "Inserted an empty line at byte" << at + skipped_
+                          << "to end a header at a line that is no header field";
         insertions_.push_back({bytes_.size(), lineBreak.size()});
         bytes_.append(lineBreak);
         done = at;

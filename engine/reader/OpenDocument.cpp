@@ -10,6 +10,8 @@
 #include "MessageResources.h"
 #include "SafeTextDocument.h"
 
+#include "engine/EngineLog.h"
+
 #include "support/Failure.h"
 #include "support/FileDescriptor.h"
 
@@ -105,6 +107,7 @@ EngineDocument openBytes(QByteArray given, const QDateTime& fallbackCreated, Fil
     if (!rendered && !repair->text().isEmpty()) {
         const QByteArray& bytes = repair->text();
         const bool html = looksLikeHtml(bytes);
+        qCDebug(lcEngine) << "Shown as" << (html ? "an HTML page" : "plain text");
         QString text = decodeText(bytes, {}, html);
         if (html) {
             builder.appendHtml(text);
@@ -125,6 +128,7 @@ EngineDocument openBytes(QByteArray given, const QDateTime& fallbackCreated, Fil
 
 EngineDocument OpenDocument(const QString& path)
 {
+    qCDebug(lcEngine) << "Opening" << path;
     FileContent content = readWholeFile(path);
     return openBytes(std::move(content.bytes), content.modified, std::move(content.file));
 }

@@ -5,6 +5,8 @@
 #include "GMimeSupport.h"
 #include "MessageResources.h"
 
+#include "engine/EngineLog.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -51,11 +53,17 @@ QVariant SafeTextDocument::loadResource(int type, const QUrl& name)
             return decodeText(bytes, {}, false);
         return bytes;
     }
-    if (!resources_)
+    GMimePart* part = resources_ ? resources_->find(name) : nullptr;
+    if (!part) {
+        // Nothing outside the message is ever fetched: no network, no local files.
+        const QString scheme = name.scheme().toLower();
+        const char* why = scheme == u"file"  ? "a local file"
+                          : scheme == u"cid" ? "no part of the message has that Content-ID"
+                          : scheme.isEmpty() ? "no part of the message has that location"
+                                             : "a remote resource";
+        qCDebug(lcEngine) << "Resource refused," << why << "-" << name.toDisplayString();
         return {};
-    GMimePart* part = resources_->find(name);
-    if (!part)
-        return {};
+    }
     resources_->markUsed(GMIME_OBJECT(part));
     const QByteArray bytes = resources_->bytes(part);
     if (type == StyleSheetResource)
