@@ -18,7 +18,7 @@ QString ApplicationTitleFor(const QString& productName)
 
 void SetApplicationTitle()
 {
-    setApplicationTitle(ApplicationTitleFor(QString::fromUtf16(kProductName)));
+    StoreApplicationTitle(ApplicationTitleFor(QString::fromUtf16(kProductName)));
 }
 
 } // namespace qm

@@ -150,7 +150,7 @@ void Form1::buildDesign()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setFixedSize(twips(8040), twips(6675));
+    setFixedSize(Twips(8040), Twips(6675));
     setFont(designFont(9));
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -158,10 +158,10 @@ void Form1::buildDesign()
     setAutoFillBackground(true);
     setMouseTracking(true);
 
-    ListView1 = place<FileListView>(this, "ListView1", twipsRect(120, 120, 7800, 2535));
+    ListView1 = place<FileListView>(this, "ListView1", TwipsRect(120, 120, 7800, 2535));
     ListView1->setColumnCount(0); // start-up adds the one column
     ListView1->setToolTip(kListToolTip);
-    ProgressBar1 = place<QProgressBar>(this, "ProgressBar1", twipsRect(120, 6150, 7800, 405));
+    ProgressBar1 = place<QProgressBar>(this, "ProgressBar1", TwipsRect(120, 6150, 7800, 405));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
@@ -179,26 +179,26 @@ void Form1::buildDesign()
         b->setPalette(face);
         return b;
     };
-    PushButton1 = button(this, "PushButton1", "Add EML File(s)", twipsRect(120, 2750, 3840, 405));
+    PushButton1 = button(this, "PushButton1", "Add EML File(s)", TwipsRect(120, 2750, 3840, 405));
     PushButton4 = button(this, "PushButton4", "Add All EML File(s) In Folder",
-                         twipsRect(4080, 2750, 3840, 405));
-    PushButton2 = button(this, "PushButton2", "Start Converting", twipsRect(120, 5630, 7800, 405));
-    PushButton6 = button(this, "PushButton6", "Clear List", twipsRect(120, 3260, 3840, 405));
+                         TwipsRect(4080, 2750, 3840, 405));
+    PushButton2 = button(this, "PushButton2", "Start Converting", TwipsRect(120, 5630, 7800, 405));
+    PushButton6 = button(this, "PushButton6", "Clear List", TwipsRect(120, 3260, 3840, 405));
     PushButton7 = button(this, "PushButton7", "Load Sample/Example Files",
-                         twipsRect(4080, 3260, 3840, 405));
+                         TwipsRect(4080, 3260, 3840, 405));
 
-    Frame1 = place<QGroupBox>(this, "Frame1", twipsRect(120, 3690, 7800, 1815));
+    Frame1 = place<QGroupBox>(this, "Frame1", TwipsRect(120, 3690, 7800, 1815));
     Frame1->setTitle(QStringLiteral("Save Option"));
-    Frame3 = place<QGroupBox>(Frame1, "Frame3", twipsRect(480, 510, 6840, 810));
+    Frame3 = place<QGroupBox>(Frame1, "Frame3", TwipsRect(480, 510, 6840, 810));
     auto* frameStyle = new PlainFrameStyle(QStyleFactory::create(style()->name()));
     frameStyle->setParent(this);
     Frame1->setStyle(frameStyle);
     Frame3->setStyle(frameStyle);
-    Text1 = place<QLineEdit>(Frame3, "Text1", twipsRect(240, 300, 5670, 345));
-    PushButton9 = button(Frame3, "PushButton9", "...", twipsRect(6000, 300, 600, 345));
-    Option1 = place<QRadioButton>(Frame1, "Option1", twipsRect(240, 300, 3615, 255));
+    Text1 = place<QLineEdit>(Frame3, "Text1", TwipsRect(240, 300, 5670, 345));
+    PushButton9 = button(Frame3, "PushButton9", "...", TwipsRect(6000, 300, 600, 345));
+    Option1 = place<QRadioButton>(Frame1, "Option1", TwipsRect(240, 300, 3615, 255));
     Option1->setText(QStringLiteral("Save results to this folder:"));
-    Option2 = place<QRadioButton>(Frame1, "Option2", twipsRect(240, 1410, 3615, 255));
+    Option2 = place<QRadioButton>(Frame1, "Option2", TwipsRect(240, 1410, 3615, 255));
     Option2->setText(QStringLiteral("Save results in folder of original file"));
     Option1->setChecked(true);
     CommonDialog1.MaxFileSize = kAddFilesMaxFileSize;
@@ -266,7 +266,7 @@ void Form1::Form_Load()
         ListView1->setHeaderLabels({QStringLiteral("EML File(s)")});
         ListView1->header()->setStretchLastSection(false);
     });
-    op.step(114, [&] { ListView1->setColumnWidth(0, twips(7000)); });
+    op.step(114, [&] { ListView1->setColumnWidth(0, Twips(7000)); });
     op.step(116, [&] {
         const QString desktop = GetDesktopFolder();
         Text1->setText(services_.settings.read(kText1Key, desktop));

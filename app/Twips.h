@@ -8,11 +8,11 @@ namespace qm {
 
 inline constexpr int kTwipsPerPixel = 15;
 
-inline int twips(int value) { return qRound(double(value) / kTwipsPerPixel); }
+inline int Twips(int value) { return qRound(double(value) / kTwipsPerPixel); }
 
-inline QRect twipsRect(int left, int top, int width, int height)
+inline QRect TwipsRect(int left, int top, int width, int height)
 {
-    return QRect(twips(left), twips(top), twips(width), twips(height));
+    return QRect(Twips(left), Twips(top), Twips(width), Twips(height));
 }
 
 } // namespace qm

@@ -1,6 +1,6 @@
 #include "HeaderBlock.h"
 
-#include "MessagePreparation.h"
+#include "HeaderScan.h"
 
 #include <QList>
 

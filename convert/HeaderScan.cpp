@@ -1,4 +1,4 @@
-#include "MessagePreparation.h"
+#include "HeaderScan.h"
 
 #include "support/GuardedSteps.h"
 

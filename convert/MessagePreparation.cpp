@@ -1,6 +1,8 @@
 #include "MessagePreparation.h"
 
 #include "HeaderBlock.h"
+#include "HeaderScan.h"
+#include "ReadFileToString.h"
 
 #include "engine/MessageOutline.h"
 #include "support/FileUtils.h"

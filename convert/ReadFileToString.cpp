@@ -1,4 +1,4 @@
-#include "MessagePreparation.h"
+#include "ReadFileToString.h"
 
 #include "support/ApplicationError.h"
 #include "support/Failure.h"

@@ -67,7 +67,7 @@ void PushButton4_Click(AddFolderContext& context)
 
     QString extension;
     op.step(100, [&] {
-        extension = context.input.InputBox(extensionPrompt(), applicationTitle(),
+        extension = context.input.InputBox(extensionPrompt(), ApplicationTitle(),
                                            context.settings.read(extensionKey,
                                                                  QStringLiteral("eml")));
         if (!extension.isEmpty())

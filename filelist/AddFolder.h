@@ -39,12 +39,4 @@ void AddFolderFiles(GuardedSteps& op, const QString& chosen, const QString& exte
 // The click handler of PushButton4, with its numbered steps.
 void PushButton4_Click(AddFolderContext& context);
 
-// True when some character of the name cannot be used in a path the program builds.
-bool HasUnusableChars(const QString& name);
-
-// Appends to folders (each ending in the separator) every qualifying folder below
-// them, breadth first, the subfolders of each folder sorted by name (NameOrder.h).
-// Reports its own failures through boxes.
-void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& boxes);
-
 } // namespace qm

@@ -5,6 +5,7 @@
 #include "EventYield.h"
 #include "FileListLog.h"
 #include "FolderScan.h"
+#include "UnusableChars.h"
 
 #include "support/ApplicationError.h"
 #include "support/Failure.h"

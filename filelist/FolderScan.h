@@ -23,7 +23,12 @@ struct FolderScanState {
     bool seeded = false;
 };
 
-// GetSubDirectories2016 with the caller's yield and state.
+// Appends to folders (each ending in the separator) every qualifying folder below
+// them, breadth first, the subfolders of each folder sorted by name (NameOrder.h).
+// Reports its own failures through boxes.
+void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& boxes);
+
+// The same with the caller's yield and state.
 void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& boxes,
                            FolderScanState& state);
 

@@ -1,4 +1,4 @@
-#include "AddFolder.h"
+#include "UnusableChars.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 namespace qm {
 
-QString applicationErrorText(const QString& locationText, const QString& description, int step,
+QString ApplicationErrorText(const QString& locationText, const QString& description, int step,
                              const QString& filePath)
 {
     QString text = description;
@@ -24,7 +24,7 @@ void ShowApplicationError(MessageBoxes& boxes, const QString& locationText,
                           const QString& description, int step, const QString& filePath)
 {
     boxes.show(BoxRequest{QString::fromUtf16(kApplicationErrorTitle),
-                          applicationErrorText(locationText, description, step, filePath),
+                          ApplicationErrorText(locationText, description, step, filePath),
                           BoxIcon::Warning, BoxButtons::Ok});
 }
 

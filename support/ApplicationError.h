@@ -27,7 +27,7 @@ inline constexpr char16_t kApplicationErrorTitle[] = u"Application Error";
 
 // The report text, byte for byte. filePath is appended (after CR LF "f: ") only
 // when it is not null; ReadFileToString is the one operation that passes one.
-QString applicationErrorText(const QString& locationText, const QString& description, int step,
+QString ApplicationErrorText(const QString& locationText, const QString& description, int step,
                              const QString& filePath = QString());
 
 // Shows the report (title "Application Error", warning icon, OK) and returns when

@@ -10,8 +10,8 @@ QString& titleStorage()
 }
 } // namespace
 
-QString applicationTitle() { return titleStorage(); }
+QString ApplicationTitle() { return titleStorage(); }
 
-void setApplicationTitle(const QString& title) { titleStorage() = title; }
+void StoreApplicationTitle(const QString& title) { titleStorage() = title; }
 
 } // namespace qm

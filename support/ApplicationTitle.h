@@ -7,7 +7,7 @@ inline constexpr char16_t kProductName[] = u"Quillmere";
 
 // The title of every message box and input box that names no title of its own.
 // Set once at start-up; "Quillmere" until then.
-QString applicationTitle();
-void setApplicationTitle(const QString& title);
+QString ApplicationTitle();
+void StoreApplicationTitle(const QString& title);
 
 } // namespace qm

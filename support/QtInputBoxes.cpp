@@ -12,7 +12,7 @@ QString QtInputBoxes::InputBox(const QString& prompt, const QString& title,
 {
     bool ok = false;
     const QString answer = QInputDialog::getText(
-        parent_, title.isEmpty() ? applicationTitle() : title, BoxDisplayText(prompt),
+        parent_, title.isEmpty() ? ApplicationTitle() : title, BoxDisplayText(prompt),
         QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : QString();
 }

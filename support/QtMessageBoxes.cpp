@@ -10,7 +10,7 @@ namespace qm {
 BoxAnswer QtMessageBoxes::show(const BoxRequest& request)
 {
     QMessageBox box(parent_);
-    box.setWindowTitle(request.title.isEmpty() ? applicationTitle() : request.title);
+    box.setWindowTitle(request.title.isEmpty() ? ApplicationTitle() : request.title);
     box.setTextFormat(Qt::PlainText);
     box.setText(BoxDisplayText(request.text));
     box.setIcon(request.icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);

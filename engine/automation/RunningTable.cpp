@@ -32,7 +32,8 @@ QString classKey(const QString& programmaticId)
     return key;
 }
 
-bool sameFile(int fd, const QByteArray& path)
+// Whether the open file is the one the path names now.
+bool isFileAt(int fd, const QByteArray& path)
 {
     struct stat a, b;
     return ::fstat(fd, &a) == 0 && ::lstat(path.constData(), &b) == 0 && a.st_dev == b.st_dev
@@ -104,7 +105,7 @@ RunningTable::~RunningTable()
     for (ClassState& state : classes_) {
         if (state.fd >= 0) {
             const QByteArray path = native(folder_ + QLatin1Char('/') + state.fileName);
-            if (sameFile(state.fd, path))
+            if (isFileAt(state.fd, path))
                 ::unlink(path.constData());
             FileDescriptor(std::exchange(state.fd, -1)).close();
         }
@@ -155,7 +156,7 @@ RunningTable::Registration RunningTable::enter(const QString& programmaticId, co
                 break;
             // A lookup may hold the file of a dead process with our pid for a moment
             // and remove it; keep the lock only on the file that stays under the name.
-            if (::flock(fd.get(), LOCK_EX) == 0 && sameFile(fd.get(), path))
+            if (::flock(fd.get(), LOCK_EX) == 0 && isFileAt(fd.get(), path))
                 state.fd = fd.release();
         }
         if (state.fd >= 0) {
@@ -238,7 +239,7 @@ std::optional<RunningTable::Found> RunningTable::findInOtherProcesses(const QStr
             continue;
         if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) {
             // Nobody holds it: its process has ended without cleaning up.
-            if (sameFile(fd.get(), path))
+            if (isFileAt(fd.get(), path))
                 ::unlink(path.constData());
             continue;
         }

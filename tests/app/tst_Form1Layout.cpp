@@ -155,7 +155,7 @@ void Form1LayoutTest::startUpCaptionAndColumn()
     FormFixture f;
     Form1& form = f.open();
     QCOMPARE(form.windowTitle(), QStringLiteral("Quillmere"));
-    QCOMPARE(applicationTitle(), QStringLiteral("Quillmere"));
+    QCOMPARE(ApplicationTitle(), QStringLiteral("Quillmere"));
     QCOMPARE(f.list()->columnCount(), 1);
     QCOMPARE(f.list()->headerItem()->text(0), QStringLiteral("EML File(s)"));
     QVERIFY(!f.list()->isHeaderHidden());

@@ -366,7 +366,7 @@ void AddFolderTest::dialogsAndSettings()
                                           "all txt files, doc for all doc files, etc.)");
     QCOMPARE(h.input.requests.size(), 2);
     QCOMPARE(h.input.requests[0].prompt, prompt);
-    QCOMPARE(h.input.requests[0].title, applicationTitle());
+    QCOMPARE(h.input.requests[0].title, ApplicationTitle());
     QCOMPARE(h.input.requests[0].defaultText, QStringLiteral("eml"));
     QCOMPARE(h.input.requests[1].defaultText, QStringLiteral("txt"));
 

@@ -1,6 +1,6 @@
 // Which folder names the scan refuses to enter.
 
-#include "filelist/AddFolder.h"
+#include "filelist/UnusableChars.h"
 
 #include <QFile>
 #include <QTest>

@@ -55,7 +55,7 @@ void FailureReportTest::reportText()
     QFETCH(int, step);
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(applicationErrorText(location, description, step, path), expected);
+    QCOMPARE(ApplicationErrorText(location, description, step, path), expected);
 }
 
 void FailureReportTest::boxIsWarningWithOk()

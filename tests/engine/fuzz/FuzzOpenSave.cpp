@@ -2,6 +2,7 @@
 
 #include "tests/common/RtfReader.h"
 
+#include "convert/HeaderScan.h"
 #include "convert/MessagePreparation.h"
 #include "engine/reader/OpenDocument.h"
 #include "engine/rtf/RtfWriter.h"
