@@ -22,7 +22,4 @@ public:
     virtual void saveAs(const engine::EngineDocument& document, const QString& path, engine::SaveFormat format);
 };
 
-// The engine's reader (format detected from the content) and its writers.
-std::shared_ptr<DocumentBackend> engineDocumentBackend();
-
 } // namespace qm::automation

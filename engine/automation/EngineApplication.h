@@ -5,6 +5,7 @@
 
 #include "ClassRegistry.h"
 #include "DocumentBackend.h"
+#include "EngineDocumentBackend.h"
 #include "RunningTable.h"
 
 namespace qm::automation {

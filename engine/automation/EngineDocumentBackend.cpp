@@ -1,4 +1,4 @@
-#include "DocumentBackend.h"
+#include "EngineDocumentBackend.h"
 
 #include "engine/reader/OpenDocument.h"
 #include "engine/rtf/RtfWriter.h"

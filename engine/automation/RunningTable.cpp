@@ -168,7 +168,7 @@ RunningTable::Registration RunningTable::enter(const QString& programmaticId, co
             }
         }
     }
-    writeCount(state, key);
+    writeCount(state);
     registration.table_ = shared_from_this();
     registration.classKey_ = key;
     registration.id_ = id;
@@ -182,10 +182,10 @@ void RunningTable::leave(const QString& classKey, quint64 id)
     if (it == classes_.end())
         return;
     it->live.removeIf([id](const Local& l) { return l.id == id; });
-    writeCount(*it, classKey);
+    writeCount(*it);
 }
 
-bool RunningTable::writeCount(ClassState& state, const QString&)
+bool RunningTable::writeCount(ClassState& state)
 {
     if (state.fd < 0)
         return false;

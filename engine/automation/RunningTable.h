@@ -88,7 +88,7 @@ private:
     };
 
     void leave(const QString& classKey, quint64 id);
-    bool writeCount(ClassState& state, const QString& classKey); // under mutex_
+    bool writeCount(ClassState& state); // under mutex_
     std::optional<Found> findInOtherProcesses(const QString& classKey);
 
     QString folder_;
