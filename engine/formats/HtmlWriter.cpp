@@ -3,6 +3,8 @@
 #include "DocumentFormats.h"
 #include "ExportCopy.h"
 
+#include "engine/reader/HtmlTags.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -257,16 +259,12 @@ QString SanitisedHtml(const QString& html, const std::function<QString(const QSt
     const qsizetype n = html.size();
     qsizetype i = 0;
     while (i < n) {
-        const qsizetype lt = html.indexOf(u'<', i);
-        if (lt < 0) {
-            out += QStringView(html).mid(i);
+        const qsizetype lt = reader::copyTextToTag(html, i, out);
+        if (lt < 0)
             break;
-        }
-        out += QStringView(html).mid(i, lt - i);
         i = lt;
-        if (QStringView(html).mid(i, 4) == u"<!--") {
-            const qsizetype close = html.indexOf(u"-->"_s, i + 4);
-            i = close < 0 ? n : close + 3;
+        if (const qsizetype end = reader::commentEnd(html, lt); end >= 0) {
+            i = end; // comments are left out
             continue;
         }
         if (i + 1 < n && (html[i + 1] == u'!' || html[i + 1] == u'?')) {

@@ -381,15 +381,10 @@ QString addHtmlHints(const QString& html)
     const qsizetype n = html.size();
     qsizetype i = 0;
     while (i < n) {
-        const qsizetype lt = html.indexOf(u'<', i);
-        if (lt < 0) {
-            out += QStringView(html).mid(i);
+        const qsizetype lt = copyTextToTag(html, i, out);
+        if (lt < 0)
             break;
-        }
-        out += QStringView(html).mid(i, lt - i);
-        if (QStringView(html).mid(lt, 4) == u"<!--") {
-            const qsizetype close = html.indexOf(u"-->", lt + 4);
-            const qsizetype end = close < 0 ? n : close + 3;
+        if (const qsizetype end = commentEnd(html, lt); end >= 0) {
             out += QStringView(html).mid(lt, end - lt);
             i = end;
             continue;

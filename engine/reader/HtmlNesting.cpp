@@ -138,17 +138,13 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
     qsizetype tagCount = 0;
     qsizetype i = 0;
     while (i < n) {
-        const qsizetype lt = html.indexOf(u'<', i);
-        if (lt < 0) {
-            out += QStringView(html).mid(i);
+        const qsizetype lt = copyTextToTag(html, i, out);
+        if (lt < 0)
             break;
-        }
-        out += QStringView(html).mid(i, lt - i);
         i = lt;
 
-        if (QStringView(html).mid(lt, 4) == u"<!--") {
-            const qsizetype close = html.indexOf(u"-->", lt + 4);
-            i = close < 0 ? n : close + 3;
+        if (const qsizetype end = commentEnd(html, lt); end >= 0) {
+            i = end;
             continue; // comments carry nothing to show
         }
         const bool isEnd = lt + 1 < n && html[lt + 1] == u'/';

@@ -29,4 +29,19 @@ qsizetype tagEnd(const QString& s, qsizetype lt)
     return s.size();
 }
 
+qsizetype copyTextToTag(const QString& html, qsizetype from, QString& out)
+{
+    const qsizetype lt = html.indexOf(u'<', from);
+    out += QStringView(html).mid(from, lt < 0 ? html.size() - from : lt - from);
+    return lt;
+}
+
+qsizetype commentEnd(const QString& html, qsizetype lt)
+{
+    if (QStringView(html).mid(lt, 4) != u"<!--")
+        return -1;
+    const qsizetype close = html.indexOf(u"-->", lt + 4);
+    return close < 0 ? html.size() : close + 3;
+}
+
 } // namespace qm::engine::reader

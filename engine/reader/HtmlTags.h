@@ -13,4 +13,12 @@ bool isTagNameChar(QChar c);
 // attribute values; the text length when the tag never closes.
 qsizetype tagEnd(const QString& s, qsizetype lt);
 
+// Copies the text from `from` up to the next '<' into `out` and returns where
+// that '<' is; copies the rest and returns -1 when no tag follows.
+qsizetype copyTextToTag(const QString& html, qsizetype from, QString& out);
+
+// When a comment starts at `lt`, the index just past its end (the text length
+// when it never closes); else -1.
+qsizetype commentEnd(const QString& html, qsizetype lt);
+
 } // namespace qm::engine::reader
