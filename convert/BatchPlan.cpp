@@ -165,6 +165,7 @@ struct BatchPlanner::State {
     BatchEntry refusal; // why none of its messages is converted (when its folder is taken)
     bool free = true;
     std::unique_ptr<engine::MboxScanner> mbox;
+    bool unreadable = false; // the mbox could not be opened: one failed entry says so
     QStringList maildirFiles;
     int maildirPosition = 0;
 
@@ -215,25 +216,15 @@ struct BatchPlanner::State {
     {
         if (mbox) {
             engine::MailboxMessage m;
-            try {
-                while (mbox->next(m)) {
-                    if (!mine(mailbox + u'#' + QString::number(m.position)))
-                        continue;
-                    e = BatchEntry();
-                    e.input = mailbox;
-                    e.messageId = m.messageId;
-                    e.mboxBegin = m.begin;
-                    e.mboxEnd = m.end;
-                    messageEntry(e, m.position, m.subject, mailboxTime);
-                    return true;
-                }
-            } catch (const Failure& failure) {
-                mbox.reset();
+            while (mbox->next(m)) {
+                if (!mine(mailbox + u'#' + QString::number(m.position)))
+                    continue;
                 e = BatchEntry();
                 e.input = mailbox;
-                e.output = documents;
-                e.decision = BatchEntry::Decision::Fail;
-                e.reason = QStringLiteral("the mailbox cannot be read (%1)").arg(failure.description);
+                e.messageId = m.messageId;
+                e.mboxBegin = m.begin;
+                e.mboxEnd = m.end;
+                messageEntry(e, m.position, m.subject, mailboxTime);
                 return true;
             }
             mbox.reset();
@@ -275,7 +266,6 @@ struct BatchPlanner::State {
             unreadable = true;
         }
     }
-    bool unreadable = false;
 };
 
 BatchPlanner::BatchPlanner(const QStringList& inputs, const BatchOptions& options) : state_(std::make_unique<State>())

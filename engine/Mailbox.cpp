@@ -1,6 +1,7 @@
 #include "Mailbox.h"
 
 #include "reader/GMimeSupport.h"
+#include "reader/MessageRepair.h"
 
 #include "support/Failure.h"
 #include "support/FileDescriptor.h"
@@ -50,6 +51,25 @@ MailboxMessage summaryOfHeader(const QByteArray& header)
     return summaryOf(message.get());
 }
 
+// "From sender Mon Jan  1 10:00:00 2024" and looser forms.
+const QRegularExpression& envelopeForm()
+{
+    static const QRegularExpression envelope(QStringLiteral("^From \\S+ +\\S.*\\d"));
+    return envelope;
+}
+
+// The full envelope form, with a date, needs no header after it (the message
+// itself may be broken).
+const QRegularExpression& fullEnvelopeForm()
+{
+    static const QRegularExpression fullEnvelope(QStringLiteral(
+        "^From \\S+ +(Mon|Tue|Wed|Thu|Fri|Sat|Sun) +(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\\d{1,2} +"
+        "\\d{1,2}:\\d{2}(:\\d{2})? .*\\d{4}"));
+    return fullEnvelope;
+}
+
+bool isEmptyLine(const QByteArray& line) { return line == "\n" || line == "\r\n"; }
+
 } // namespace
 
 bool LooksLikeMbox(const QString& path)
@@ -58,9 +78,7 @@ bool LooksLikeMbox(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray first = file.readLine(1024);
-    // "From sender@example.org Mon Jan  1 10:00:00 2024": the sender, then a date.
-    static const QRegularExpression envelope(QStringLiteral("^From \\S+ +\\S.*\\d"));
-    return envelope.match(QString::fromLatin1(first)).hasMatch();
+    return envelopeForm().match(QString::fromLatin1(first)).hasMatch();
 }
 
 bool IsMaildir(const QString& folder)
@@ -80,36 +98,6 @@ QStringList MaildirMessages(const QString& folder)
     return files;
 }
 
-namespace {
-
-// "From sender Mon Jan  1 10:00:00 2024" and looser forms.
-const QRegularExpression& envelopeForm()
-{
-    static const QRegularExpression envelope(QStringLiteral("^From \\S+ +\\S.*\\d"));
-    return envelope;
-}
-
-// The full envelope form, with a date, needs no header after it (the message
-// itself may be broken).
-const QRegularExpression& fullEnvelopeForm()
-{
-    static const QRegularExpression fullEnvelope(QStringLiteral(
-        "^From \\S+ +(Mon|Tue|Wed|Thu|Fri|Sat|Sun) +(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\\d{1,2} +"
-        "\\d{1,2}:\\d{2}(:\\d{2})? .*\\d{4}"));
-    return fullEnvelope;
-}
-
-bool isFieldLine(const QByteArray& line)
-{
-    qsizetype i = 0;
-    while (i < line.size() && uchar(line[i]) > ' ' && uchar(line[i]) < 127 && line[i] != ':')
-        ++i;
-    return i > 0 && i < line.size() && line[i] == ':';
-}
-
-bool isEmptyLine(const QByteArray& line) { return line == "\n" || line == "\r\n"; }
-
-} // namespace
 
 // The file is read a line at a time and split by its "From " lines here:
 // GMime's mbox reading stops for good at the first message it cannot parse,
@@ -185,7 +173,7 @@ bool MboxScanner::next(MailboxMessage& message)
         bool done = false;
         if (s.candidateAt >= 0) {
             // The "From " line before: a separator when a header field follows.
-            if (s.candidateFull || isFieldLine(line) || !s.inMessage) {
+            if (s.candidateFull || isHeaderFieldLine(line) || !s.inMessage) {
                 done = s.finish(s.candidateAt, message);
                 s.start(at);
             } else {

@@ -127,6 +127,11 @@ std::vector<qsizetype> attachedMessageStarts(const QByteArray& bytes)
 
 } // namespace
 
+bool isHeaderFieldLine(const QByteArray& line)
+{
+    return isFieldLine(line.constData(), line.constData() + line.size());
+}
+
 bool beginsLikeMessage(const QByteArray& bytes)
 {
     if (bytes.startsWith("From "))

@@ -44,4 +44,8 @@ private:
 // field ("Name: value").
 bool beginsLikeMessage(const QByteArray& bytes);
 
+// Whether the line is a header field: a name of printable characters, then a
+// colon (spaces before it tolerated, as GMime does).
+bool isHeaderFieldLine(const QByteArray& line);
+
 } // namespace qm::engine::reader
