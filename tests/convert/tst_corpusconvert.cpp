@@ -7,6 +7,7 @@
 
 #include "convert/CommandLineConverter.h"
 #include "engine/reader/GMimeInclude.h"
+#include "engine/reader/GMimeSupport.h"
 #include "engine/reader/MessageRepair.h"
 #include "engine/automation/EngineApplication.h"
 
@@ -156,16 +157,9 @@ void collectPartLines(GMimeObject* object, QSet<QString>& lines, int depth)
     }
     if (!GMIME_IS_PART(object) || !(isType(object, "text", "*") || isType(object, "message", "*")))
         return;
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(object));
-    if (!content)
-        return;
-    GMimeStream* memory = g_mime_stream_mem_new();
-    g_mime_data_wrapper_write_to_stream(content, memory);
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory));
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+    const QString text = QString::fromUtf8(engine::reader::decodedContent(GMIME_PART(object)));
     for (const QString& line : text.split(QLatin1Char('\n')))
         lines.insert(line.trimmed());
-    g_object_unref(memory);
 }
 
 QSet<QString> textPartLines(const QByteArray& bytes)
