@@ -13,6 +13,7 @@
 #include "support/FileUtils.h"
 #include "support/GuardedSteps.h"
 #include "support/PathUtils.h"
+#include "support/SafeFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,20 +106,7 @@ QString CommandLineOutputPath(const QString& input, const QString& outputFolder,
 
 QString MailboxDocumentName(int position, const QString& subject, const QString& extension)
 {
-    QByteArray safe;
-    for (const QChar c : subject.simplified()) {
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
-            safe += ' ';
-        else
-            safe += QString(c).toUtf8();
-    }
-    QString name = QString::fromUtf8(safe).simplified();
-    // At most 80 bytes of UTF-8, never cutting a character in two.
-    while (name.toUtf8().size() > 80)
-        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    name = name.trimmed();
-    while (name.startsWith(u'.')) // no hidden files, no "." or ".."
-        name.remove(0, 1);
+    QString name = SafeFileName(subject, 80);
     if (name.isEmpty())
         name = QStringLiteral("no-subject");
     return QStringLiteral("%1-%2.%3").arg(position, 5, 10, QLatin1Char('0')).arg(name, extension);

@@ -49,8 +49,8 @@ QString CommandLineOutputPath(const QString& input, const QString& outputFolder,
                               const QString& extension = QStringLiteral("rtf"));
 
 // The file name of a mailbox's message: its place, zero-padded, and its subject
-// made safe for a file name (no separators or control characters, at most 80
-// bytes; "no-subject" when empty), with the extension (".rtf").
+// made safe for a file name (SafeFileName, at most 80 bytes; "no-subject" when
+// nothing is left), with the extension (".rtf").
 QString MailboxDocumentName(int position, const QString& subject, const QString& extension = QStringLiteral("rtf"));
 
 // The folder a mailbox's documents go into: named after the mailbox, in

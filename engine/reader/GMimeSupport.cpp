@@ -85,6 +85,34 @@ QByteArray base64WordsAsQWords(const QByteArray& raw)
 
 namespace {
 
+// A NUL that an encoded word carries is a control character like any other:
+// GMime would turn it into "?" or end the text there. Q words hold it as "=00";
+// in the wide charsets (UTF-16, UTF-32, UCS-2) a zero byte is half a character.
+QByteArray nulsInWordsAsSpaces(const QByteArray& raw)
+{
+    if (!raw.contains("=00"))
+        return raw;
+    static const QRegularExpression word(QStringLiteral("=\\?([^?\\s]+)\\?[Qq]\\?([^?]*)\\?="));
+    static const QRegularExpression wide(QStringLiteral("(utf-?(16|32)|ucs-?[24])"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QByteArray out = raw;
+    const QString text = QString::fromLatin1(raw);
+    auto matches = word.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch m = matches.next();
+        if (wide.match(m.capturedView(1)).hasMatch())
+            continue;
+        for (qsizetype i = m.capturedStart(2); i + 2 < m.capturedEnd(2); ++i) {
+            if (out[i] != '=')
+                continue;
+            if (out[i + 1] == '0' && out[i + 2] == '0')
+                out[i + 1] = '2';
+            i += 2; // past the escape's two digits
+        }
+    }
+    return out;
+}
+
 bool hasEightBit(const QByteArray& bytes)
 {
     for (const char c : bytes)
@@ -97,7 +125,7 @@ bool hasEightBit(const QByteArray& bytes)
 
 QString decodeHeaderText(const QByteArray& raw, const QByteArray& charset)
 {
-    QByteArray value = raw.contains("=?") ? base64WordsAsQWords(raw) : raw;
+    QByteArray value = raw.contains("=?") ? nulsInWordsAsSpaces(base64WordsAsQWords(raw)) : raw;
     // Raw 8-bit text is read in the charset the message declares for its body
     // first; GMime's guesses (UTF-8, then windows-1252) come after.
     if (!charset.isEmpty() && hasEightBit(value)) {

@@ -296,7 +296,7 @@ private slots:
         const Run r = convert({"-o", path("out"), "--report", path("r.json"), path("in/box.mbox"), path("in/md")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         const QStringList expected{path("out/box/00001-First one.rtf"), path("out/box/00002-no-subject.rtf"),
-                                   path("out/box/00003-Report: Q1.rtf"), path("out/box/00004-no-subject.rtf"),
+                                   path("out/box/00003-Report Q1.rtf"), path("out/box/00004-no-subject.rtf"),
                                    path("out/md-documents/00001-maildir one.rtf"),
                                    path("out/md-documents/00002-maildir two.rtf")};
         QStringList out = r.out;

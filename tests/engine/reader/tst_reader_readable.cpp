@@ -136,6 +136,16 @@ void ReaderReadable::headerCharsetFollowsTheBody_data()
         << crlf("From: a@example.org\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\nContent-Type: text/plain; charset=koi8-r\n\n"
                 "body\n")
         << u"Grüße"_qs;
+    // A NUL an encoded word carries is a control character: a space, as a raw
+    // one is, never a "?" or the end of the subject.
+    QTest::newRow("NUL in a Q word") << crlf("From: a@example.org\nSubject: =?utf-8?q?nul=00here?=\n\nbody\n")
+                                     << u"nul here"_qs;
+    QTest::newRow("NUL in a B word") << crlf("From: a@example.org\nSubject: =?utf-8?b?bnVsAGhlcmU=?=\n\nbody\n")
+                                     << u"nul here"_qs;
+    QTest::newRow("NUL in a Latin-1 word")
+        << crlf("From: a@example.org\nSubject: =?iso-8859-1?q?a=00b=3D00?=\n\nbody\n") << u"a b=00"_qs;
+    QTest::newRow("zero bytes of UTF-16 are its characters")
+        << crlf("From: a@example.org\nSubject: =?utf-16be?q?=00G=00o?=\n\nbody\n") << u"Go"_qs;
 }
 
 void ReaderReadable::headerCharsetFollowsTheBody()
