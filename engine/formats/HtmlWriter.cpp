@@ -335,6 +335,12 @@ QString SanitisedHtml(const QString& html, const std::function<QString(const QSt
             out += headMeta();
             metaWritten = true;
         }
+        if (tag.name == u"title" && !tag.selfClosing) {
+            // Its content is text up to its end tag, whatever it looks like.
+            const qsizetype close = closingTagAt(html, i, tag.name);
+            out += html.mid(i, close - i).replace(u'<', u"&lt;"_s).replace(u'>', u"&gt;"_s);
+            i = close;
+        }
         if (tag.name == u"style" && !tag.selfClosing) {
             // Its text is style sheet, not HTML: kept whole when it loads nothing.
             const qsizetype close = closingTagAt(html, i, tag.name);
@@ -353,11 +359,19 @@ QByteArray WriteHtml(const EngineDocument& document)
 {
     ExportCopy copy(document);
     QTextDocument& text = copy.text();
-    const QString html = text.toHtml();
-    return SanitisedHtml(html, [&](const QString& source) {
-               return dataUrl(text.resource(QTextDocument::ImageResource, QUrl(source)));
-           })
-        .toUtf8();
+    // Qt writes the title as it stands, so a subject such as "<textarea>" or
+    // "<!--" would open an element or a comment that swallows the whole page:
+    // the title is written here, escaped, instead.
+    text.setMetaInformation(QTextDocument::DocumentTitle, QString());
+    QString html = SanitisedHtml(text.toHtml(), [&](const QString& source) {
+        return dataUrl(text.resource(QTextDocument::ImageResource, QUrl(source)));
+    });
+    if (!document.info.title.isEmpty()) {
+        const qsizetype head = html.indexOf(headMeta());
+        html.insert(head < 0 ? 0 : head + headMeta().size(),
+                    u"<title>"_s + document.info.title.toHtmlEscaped() + u"</title>"_s);
+    }
+    return html.toUtf8();
 }
 
 } // namespace qm::engine

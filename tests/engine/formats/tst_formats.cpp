@@ -19,6 +19,7 @@
 
 using namespace qm;
 using namespace qm::engine;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -392,6 +393,35 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("<a href=\"https://example.org/report%282024%29\">")));
         for (const char* expected : {"Apples", "<li", "<table", ">North<", "Done here"})
             QVERIFY2(html.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    // A subject goes into the title as text: one that opens an element whose
+    // content is raw text, or a comment, must not swallow the page.
+    void htmlTitleIsText_data()
+    {
+        QTest::addColumn<QString>("subject");
+        for (const char* subject :
+             {"Why does <textarea> lose focus?", "HTML comments <!-- in templates", "</title><script>x</script>",
+              "<title>", "<style>p{}", "<script>", "<xmp> and <plaintext>", "<noscript><iframe><noembed><noframes>",
+              "<![CDATA[ a ]]>", "<?php echo 1 ?>", "Tom & Jerry &amp; \"quotes\" 'too'", "--> and <!"})
+            QTest::newRow(subject) << QString::fromUtf8(subject);
+    }
+    void htmlTitleIsText()
+    {
+        QFETCH(QString, subject);
+        const EngineDocument document = test::open(
+            "From: a@example.org\r\nSubject: " + subject.toUtf8() +
+            "\r\nContent-Type: text/html\r\n\r\n<html><body><p>First words</p><p>Last words</p></body></html>\r\n");
+        QCOMPARE(document.info.title, subject);
+        const QString html = QString::fromUtf8(WriteHtml(document));
+        const QString title = u"<title>"_s + subject.toHtmlEscaped() + u"</title>"_s;
+        QVERIFY2(html.count(u"<title>"_s) == 1 && html.contains(title), qPrintable(html));
+        // After the title, the page is whole: the header block (which shows the
+        // subject escaped as text too), both paragraphs and the end of the body.
+        const qsizetype at = html.indexOf(title) + title.size();
+        for (const QString& expected : {u"Subject: "_s + subject.toHtmlEscaped(), u"First words"_s,
+                                        u"Last words"_s, u"</body></html>"_s})
+            QVERIFY2(html.indexOf(expected, at) > at, qPrintable(expected + u" not in "_s + html));
     }
 
     // The filter on its own, on HTML that tries every way of running or loading
