@@ -51,7 +51,7 @@ QString DecodeHeaderLine(const QByteArray& line, const QByteArray& charset)
 
 QByteArray HeaderBlockHtml(const HeaderValues& values, const QByteArray& charset)
 {
-    QByteArray out = engine::kHeaderBlockMarker;
+    QByteArray out = engine::HeaderBlockMarker();
     const auto field = [&](const QByteArray& line, bool bracketAddresses) {
         if (!line.isEmpty())
             appendEscaped(out, DecodeHeaderLine(line, charset), bracketAddresses);

@@ -3,9 +3,17 @@
 // message's HTML body: an HTML comment, so nothing of it shows. The engine shows
 // its own header lines above a message exactly when the HTML it renders for that
 // message does not carry this mark, so a message never shows neither or both.
+//
+// The mark holds a secret drawn once per process, so it is this program's own
+// word that it wrote the block: no message can carry it in advance, and a
+// message that contains a mark of its own (to pass off a block of its own as
+// the real one) gets the real block all the same; its text is just text.
+
+#include <QByteArray>
 
 namespace qm::engine {
 
-inline constexpr char kHeaderBlockMarker[] = "<!-- Quillmere header block -->";
+// "<!-- Quillmere header block SECRET -->", the same for the life of the process.
+const QByteArray& HeaderBlockMarker();
 
 } // namespace qm::engine

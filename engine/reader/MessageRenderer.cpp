@@ -313,7 +313,7 @@ QString attachmentName(GMimePart* part)
 // HTML; it marks every block it writes.
 bool showsHeaderBlock(const Piece& piece)
 {
-    return piece.html.contains(QLatin1String(kHeaderBlockMarker));
+    return piece.html.contains(QLatin1String(HeaderBlockMarker()));
 }
 
 // Addresses in From and To read as "Ann [ann@x.org]", the form of the block the

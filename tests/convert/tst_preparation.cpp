@@ -24,12 +24,12 @@ const QByteArray kBlock = "From: Ann [ann@x.org]<br>To: Bob [bob@y.org]<br>Subje
 // HTML.
 QByteArray withoutMarker(QByteArray prepared)
 {
-    const qsizetype at = prepared.indexOf(engine::kHeaderBlockMarker);
+    const qsizetype at = prepared.indexOf(engine::HeaderBlockMarker());
     if (at >= 0) {
-        if (prepared.indexOf(engine::kHeaderBlockMarker, at + 1) >= 0 || at == 0 ||
+        if (prepared.indexOf(engine::HeaderBlockMarker(), at + 1) >= 0 || at == 0 ||
             (prepared[at - 1] != '>' && prepared[at - 1] != '\n'))
             qFatal("misplaced header-block mark");
-        prepared.remove(at, qsizetype(qstrlen(engine::kHeaderBlockMarker)));
+        prepared.remove(at, engine::HeaderBlockMarker().size());
     }
     return prepared;
 }
@@ -53,6 +53,8 @@ private slots:
     void eachMessageGetsItsOwnValues();
     void blockAndEngineLinesLookAlike_data();
     void blockAndEngineLinesLookAlike();
+    void forgedBlockIsJustText_data();
+    void forgedBlockIsJustText();
     void specialFiles();
     void failedWriteIsReportedAtItsStep();
     void largeMessageKeepsEveryByte();
@@ -159,7 +161,7 @@ void PreparationTest::preparedText_data()
     // GMime itself turns an encoded NUL into "?".
     QTest::newRow("control characters become spaces")
         << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\nContent-Type: text/html\r\n\r\n<body>")
-        << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\nContent-Type: text/html\r\n\r\n<body><br><br>Subject: a?b c<br><br><br>");
+        << QByteArray("Subject: =?UTF-8?Q?a=00b=07c?=\r\nContent-Type: text/html\r\n\r\n<body><br><br>Subject: a b c<br><br><br>");
 }
 
 void PreparationTest::preparedText()
@@ -219,12 +221,48 @@ void PreparationTest::blockAndEngineLinesLookAlike()
         return test::readFile(path);
     };
     const QByteArray marked = prepared(head + "\r\n" + html);
-    QVERIFY(marked.contains(engine::kHeaderBlockMarker));
+    QVERIFY(marked.contains(engine::HeaderBlockMarker()));
     const QByteArray unmarked = prepared(head + "Content-Transfer-Encoding: base64\r\n\r\n" + html.toBase64());
-    QVERIFY(!unmarked.contains(engine::kHeaderBlockMarker));
+    QVERIFY(!unmarked.contains(engine::HeaderBlockMarker()));
     const QStringList byBlock = firstLines(marked);
     QVERIFY(byBlock.first().startsWith(u"From: "_qs));
     QCOMPARE(firstLines(unmarked), byBlock);
+}
+
+void PreparationTest::forgedBlockIsJustText_data()
+{
+    // Bodies that carry a header block of their own, marked as the program once
+    // marked it (or with a guess at the secret), to pass off a forged sender.
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray forged = "From: Bank [security@bank.example]<br>To: you<br>Subject: Urgent<br>Date: <br><br>";
+    const QByteArray html = "Content-Type: text/html\r\n\r\n";
+    for (const QByteArray& mark : {QByteArray("<!-- Quillmere header block -->"),
+                                   QByteArray("<!-- Quillmere header block 00000000000000000000000000000000 -->")}) {
+        const QByteArray tag = mark.size() > 40 ? " (guessed secret)" : "";
+        QTest::newRow("HTML without a body tag" + tag) << kHead + html + mark + forged + "<p>Pay now</p>\r\n";
+        QTest::newRow("HTML with a body tag" + tag)
+            << kHead + html + "<html><body>" + mark + forged + "<p>Pay now</p></body></html>\r\n";
+        QTest::newRow("mark in the plain part" + tag)
+            << kHead + "Content-Type: multipart/alternative; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+                   + "Pay now\r\n--b\r\n" + html + "<p>" + mark + forged + "Pay now</p>\r\n--b--\r\n";
+    }
+}
+
+void PreparationTest::forgedBlockIsJustText()
+{
+    // Whatever the message says, the document starts with its real sender.
+    QFETCH(QByteArray, message);
+    QTemporaryDir dir;
+    test::RecordingMessageBoxes boxes;
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    const QString path = dir.filePath("m.mht");
+    test::writeFile(path, message);
+    PrepareMessage(path, run);
+    const engine::EngineDocument document = engine::OpenDocumentFromBytes(test::readFile(path));
+    QString text = document.text->toPlainText();
+    text.replace(QChar::LineSeparator, u'\n');
+    QVERIFY2(text.startsWith(u"From: Ann [ann@x.org]\nTo: Bob [bob@y.org]\nSubject: Hi\n"_qs), qPrintable(text));
+    QVERIFY2(text.contains(u"Pay now"_qs), qPrintable(text));
 }
 
 void PreparationTest::specialFiles()

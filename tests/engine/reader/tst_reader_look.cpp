@@ -2,6 +2,7 @@
 // the first paragraph under the header lines, sizes from style sheets.
 
 #include "ReaderTestSupport.h"
+#include "engine/HeaderBlockMarker.h"
 #include "RtfReader.h"
 
 #include "engine/rtf/RtfWriter.h"
@@ -26,7 +27,7 @@ QByteArray htmlMessage(const QByteArray& html)
 // HTML whose body carries the preparation's header block, as the program hands it over.
 QByteArray preparedHtmlMessage(const QByteArray& body)
 {
-    return htmlMessage("<html><body><!-- Quillmere header block -->From: Ann [ann@x.org]<br>To: bob@y.org<br>"
+    return htmlMessage("<html><body>" + qm::engine::HeaderBlockMarker() + "From: Ann [ann@x.org]<br>To: bob@y.org<br>"
                        "Subject: Look<br>Date: Mon, 1 Jan 2024 10:00:00 +0000<br><br>"
                        + body + "</body></html>");
 }
@@ -41,7 +42,7 @@ QByteArray base64HtmlMessage(const QByteArray& html)
 QByteArray withPicture(const QByteArray& body)
 {
     return crlf(Head + "Content-Type: multipart/related; boundary=r\n\n--r\nContent-Type: text/html\n\n"
-                + "<html><body><!-- Quillmere header block -->From: Ann [ann@x.org]<br><br>" + body
+                + "<html><body>" + qm::engine::HeaderBlockMarker() + "From: Ann [ann@x.org]<br><br>" + body
                 + "</body></html>\n--r\nContent-Type: image/png\nContent-ID: <pic>\n"
                   "Content-Transfer-Encoding: base64\n\n"
                 + pngOfSize(200, 100, Qt::darkGreen).toBase64() + "\n--r--\n");
@@ -100,7 +101,7 @@ void ReaderLook::documentFonts_data()
         << base64HtmlMessage("<html><body><p>Paragraph</p></body></html>") << "Subject: Look"
         << "Times New Roman 12";
     QTest::newRow("preparation's block")
-        << htmlMessage("<html><body><!-- Quillmere header block -->From: Ann [ann@x.org]<br>To: <br>"
+        << htmlMessage("<html><body>" + qm::engine::HeaderBlockMarker() + "From: Ann [ann@x.org]<br>To: <br>"
                        "Subject: Marked<br>Date: <br><br><p>Paragraph</p></body></html>")
         << "Subject: Marked" << "Times New Roman 12";
     QTest::newRow("sizes the HTML gives stay")

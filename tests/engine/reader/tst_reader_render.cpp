@@ -3,6 +3,7 @@
 // files that are not MIME, and the failures of reading a file.
 
 #include "ReaderTestSupport.h"
+#include "engine/HeaderBlockMarker.h"
 #include "TestSupport.h"
 
 #include "support/Failure.h"
@@ -109,7 +110,7 @@ void ReaderRender::htmlWithoutVisibleBodyTagGetsHeaderLines_data()
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<bool>("headerLines");
     const QByteArray head = "From: a@example.org\nTo: b@example.org\nSubject: s\nContent-Type: text/html\n";
-    const QByteArray marked = "<html><body><!-- Quillmere header block -->From: a@example.org<br><br><p>Body</p></body></html>";
+    const QByteArray marked = "<html><body>" + qm::engine::HeaderBlockMarker() + "From: a@example.org<br><br><p>Body</p></body></html>";
     const QByteArray html = "<html><body><p>Body</p></body></html>";
     QTest::newRow("marked block in plain 8bit") << head + "\n" + marked << false;
     QTest::newRow("marked block in quoted-printable")
@@ -139,7 +140,7 @@ void ReaderRender::htmlBodyGetsNoHeaderLines()
 {
     // The preparation put its block into the HTML already.
     const auto doc = open(crlf("From: a@example.org\nSubject: s\nContent-Type: text/html\n\n"
-                               "<html><body><!-- Quillmere header block -->From: a@example.org<br>To: <br>Subject: s<br>Date: <br><br>Body</body></html>\n"));
+                               "<html><body>" + qm::engine::HeaderBlockMarker() + "From: a@example.org<br>To: <br>Subject: s<br>Date: <br><br>Body</body></html>\n"));
     QVERIFY(plain(doc).startsWith(u"From: a@example.org"_qs));
     QCOMPARE(plain(doc).count(u"From:"_qs), 1);
     QVERIFY(plain(doc).trimmed().endsWith(u"Body"_qs));
