@@ -22,6 +22,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace qm {
@@ -154,7 +155,7 @@ struct BatchPlanner::State {
     bool free = true;
     std::unique_ptr<engine::MboxScanner> mbox;
     bool unreadable = false; // the mbox could not be opened: one failed entry says so
-    QStringList maildirFiles;
+    QList<engine::MaildirFile> maildirFiles;
     int maildirPosition = 0;
 
     bool mine(const QString& key) const
@@ -219,14 +220,27 @@ struct BatchPlanner::State {
             return false;
         }
         while (maildirPosition < maildirFiles.size()) {
-            const QString file = maildirFiles[maildirPosition++];
+            const engine::MaildirFile& file = maildirFiles[maildirPosition++];
             if (!mine(mailbox + u'#' + QString::number(maildirPosition)))
                 continue;
-            const engine::MailboxMessage m = engine::MessageSummary(file);
             e = BatchEntry();
-            e.input = file;
+            e.input = file.path;
+            if (QFile::encodeName(file.path) != file.native)
+                e.nativeInput = file.native;
+            if (!file.refusal.isEmpty()) {
+                messageEntry(e, maildirPosition, QString(), QDateTime());
+                e.decision = BatchEntry::Decision::Fail;
+                e.reason = file.refusal;
+                return true;
+            }
+            const engine::MailboxMessage m = engine::MessageSummary(file.native);
             e.messageId = m.messageId;
-            messageEntry(e, maildirPosition, m.subject, QFileInfo(file).lastModified());
+            struct stat st;
+            const QDateTime modified = ::stat(file.native.constData(), &st) == 0
+                                           ? QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
+                                                                            st.st_mtim.tv_nsec / 1000000)
+                                           : QDateTime();
+            messageEntry(e, maildirPosition, m.subject, modified);
             return true;
         }
         maildirFiles.clear();
@@ -308,7 +322,11 @@ bool BatchPlanner::next(BatchEntry& e)
             e.reason = QStringLiteral("is a folder, not a message file");
         } else if (!info.exists() && !info.isSymLink()) {
             e.decision = BatchEntry::Decision::Fail;
-            e.reason = QStringLiteral("no such file");
+            // Bytes of a name that are not UTF-8 reach the program as U+FFFD, so
+            // the file cannot be found under the name it was given by.
+            e.reason = given.contains(QChar::ReplacementCharacter)
+                           ? QStringLiteral("cannot be opened: its name is not valid UTF-8; rename the file to convert it")
+                           : QStringLiteral("no such file");
         } else if (s.claim(e, e.output, e.input)) {
             s.skipIfDone(e, info.lastModified());
         }

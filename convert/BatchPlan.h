@@ -24,7 +24,9 @@ struct BatchEntry {
     QString messageId;
     qint64 mboxBegin = -1; // -1: the input itself is the message file
     qint64 mboxEnd = -1;
-    QString messageFile;   // a Maildir message's own file
+    // A message file whose name the locale cannot show (bytes that are not
+    // UTF-8): its path byte for byte, read from there; `input` shows the name.
+    QByteArray nativeInput;
     int fileFormat = 6;    // the FileFormat of SaveAs (--format)
     QString page;          // the paper (--page): "a4", "letter", or empty for the locale's
     enum class Decision { Convert, Skip, Fail } decision = Decision::Convert;

@@ -76,17 +76,23 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
             return outcome;
         }
     }
-    if (entry.mboxBegin >= 0) {
-        extracted = std::make_unique<QTemporaryFile>(temporaryFolder + QStringLiteral("/mbox-message-XXXXXX.eml"));
+    // A message that is not a file of its own under a name the conversion can
+    // use (a message of an mbox, a file whose name is not UTF-8) is converted
+    // from a copy of its bytes.
+    if (entry.mboxBegin >= 0 || !entry.nativeInput.isEmpty()) {
+        extracted = std::make_unique<QTemporaryFile>(temporaryFolder + QStringLiteral("/message-XXXXXX.eml"));
         try {
-            const QByteArray bytes = engine::ReadMboxMessage(entry.input, entry.mboxBegin, entry.mboxEnd);
+            const QByteArray bytes = entry.mboxBegin >= 0
+                                         ? engine::ReadMboxMessage(entry.input, entry.mboxBegin, entry.mboxEnd)
+                                         : engine::ReadMessageFile(entry.nativeInput);
             if (!extracted->open() || extracted->write(bytes) != bytes.size() || !extracted->flush())
                 throw makeFailure(err::PathFileAccess, extracted->fileName());
             extracted->close();
         } catch (const Failure& failure) {
-            outcome.failures << QStringLiteral("message %1 of the mailbox cannot be read (%2)")
-                                    .arg(entry.position)
-                                    .arg(failure.description);
+            outcome.failures << (entry.mboxBegin >= 0 ? QStringLiteral("message %1 of the mailbox cannot be read (%2)")
+                                                            .arg(entry.position)
+                                                            .arg(failure.description)
+                                                      : failure.description);
             return outcome;
         }
         input = extracted->fileName();
@@ -280,7 +286,8 @@ private:
                                         {QStringLiteral("begin"), e.mboxBegin},
                                         {QStringLiteral("end"), e.mboxEnd},
                                         {QStringLiteral("format"), e.fileFormat},
-                                        {QStringLiteral("page"), e.page}}));
+                                        {QStringLiteral("page"), e.page},
+                                        {QStringLiteral("native"), QString::fromLatin1(e.nativeInput.toBase64())}}));
     }
 
     void readOutcomes(Worker& worker)
@@ -383,6 +390,7 @@ int RunBatchWorker(const automation::ClassRegistry& registry)
         entry.mboxEnd = job.value(QStringLiteral("end")).toInteger(-1);
         entry.fileFormat = job.value(QStringLiteral("format")).toInt(entry.fileFormat);
         entry.page = job.value(QStringLiteral("page")).toString();
+        entry.nativeInput = QByteArray::fromBase64(job.value(QStringLiteral("native")).toString().toLatin1());
         if (!crashOn.isEmpty() && entry.input.contains(QString::fromUtf8(crashOn)))
             std::abort();
         const EntryOutcome outcome = ConvertBatchEntry(entry, registry);

@@ -6,12 +6,16 @@
 #include "support/Failure.h"
 #include "support/FileDescriptor.h"
 #include "support/FileUtils.h"
+#include "support/NameOrder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,15 +24,6 @@ namespace qm::engine {
 using namespace reader;
 
 namespace {
-
-// A GMime stream over the file, which it closes.
-GRef<GMimeStream> fileStream(const QString& path)
-{
-    FileDescriptor fd = FileDescriptor::open(QFile::encodeName(path), O_RDONLY | O_NONBLOCK);
-    if (!fd.valid())
-        raiseErrno(errno, path);
-    return GRef<GMimeStream>(g_mime_stream_fs_new(fd.release()));
-}
 
 MailboxMessage summaryOf(GMimeMessage* message)
 {
@@ -86,18 +81,38 @@ bool IsMaildir(const QString& folder)
     return FolderExists(folder + QStringLiteral("/cur")) && FolderExists(folder + QStringLiteral("/new"));
 }
 
-QStringList MaildirMessages(const QString& folder)
+QList<MaildirFile> MaildirMessages(const QString& folder)
 {
-    QStringList files;
+    QList<MaildirFile> files;
     for (const char* sub : {"cur", "new"}) {
-        const QString dir = folder + QLatin1Char('/') + QLatin1String(sub);
-        for (const QString& name : ListFiles(dir, QStringLiteral("*.*")))
-            if (!name.startsWith(QLatin1Char('.')))
-                files << dir + QLatin1Char('/') + name;
+        const QByteArray dir = QFile::encodeName(folder) + '/' + sub;
+        DIR* d = ::opendir(dir.constData());
+        if (!d)
+            continue;
+        QList<MaildirFile> here;
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') // ".", ".." and hidden files are no messages
+                continue;
+            MaildirFile file;
+            file.native = dir + '/' + e->d_name;
+            file.path = QFile::decodeName(file.native);
+            struct stat st;
+            if (::lstat(file.native.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+                continue;
+            if (S_ISLNK(st.st_mode))
+                file.refusal = QStringLiteral("is a symbolic link; links in a mailbox are not followed");
+            else if (!S_ISREG(st.st_mode))
+                file.refusal = QStringLiteral("is not a regular file");
+            here << file;
+        }
+        ::closedir(d);
+        std::sort(here.begin(), here.end(), [](const MaildirFile& a, const MaildirFile& b) {
+            return NameBefore(a.path, b.path) || (a.path == b.path && a.native < b.native);
+        });
+        files += here;
     }
     return files;
 }
-
 
 // The file is read a line at a time and split by its "From " lines here:
 // GMime's mbox reading stops for good at the first message it cannot parse,
@@ -246,13 +261,30 @@ QByteArray ReadMboxMessage(const QString& path, qint64 begin, qint64 end)
     return out;
 }
 
-MailboxMessage MessageSummary(const QString& path)
+MailboxMessage MessageSummary(const QByteArray& nativePath)
 {
     ensureGMime();
-    GRef<GMimeStream> stream = fileStream(path);
+    FileDescriptor fd = FileDescriptor::open(nativePath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (!fd.valid())
+        return {};
+    GRef<GMimeStream> stream(g_mime_stream_fs_new(fd.release()));
     GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), parserOptions()));
     return summaryOf(message.get());
+}
+
+QByteArray ReadMessageFile(const QByteArray& nativePath)
+{
+    const FileDescriptor fd = FileDescriptor::open(nativePath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    struct stat st;
+    QByteArray bytes;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        raiseErrno(errno, QFile::decodeName(nativePath));
+    if (!S_ISREG(st.st_mode))
+        raise(err::PathFileAccess, QFile::decodeName(nativePath));
+    if (!ReadAllBytes(fd.get(), bytes))
+        raiseErrno(errno, QFile::decodeName(nativePath));
+    return bytes;
 }
 
 } // namespace qm::engine

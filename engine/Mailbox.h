@@ -5,6 +5,7 @@
 // can be converted.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -27,9 +28,18 @@ bool LooksLikeMbox(const QString& path);
 // True when the folder is a Maildir: it holds the folders cur and new.
 bool IsMaildir(const QString& folder);
 
-// The message files of a Maildir, those of cur then those of new, each sorted
-// by name.
-QStringList MaildirMessages(const QString& folder);
+// One file of a Maildir.
+struct MaildirFile {
+    QString path;      // as shown and reported; bytes of the name that are not
+                       // UTF-8 show as U+FFFD
+    QByteArray native; // the path as the file system has it, byte for byte
+    QString refusal;   // why it is not read as a message (a link); empty if it is one
+};
+
+// The files of a Maildir, those of cur then those of new, each sorted by name.
+// A symbolic link is listed with its refusal and never followed: a Maildir that
+// came out of an archive must not pull in files from elsewhere.
+QList<MaildirFile> MaildirMessages(const QString& folder);
 
 // The messages of an mbox one after another, read as a stream: the scanner
 // holds one message's header at a time. Raises a failure when the file cannot
@@ -59,7 +69,12 @@ void ScanMbox(const QString& path, const std::function<void(const MailboxMessage
 // file cannot be read.
 QByteArray ReadMboxMessage(const QString& path, qint64 begin, qint64 end);
 
-// Subject and Message-ID of a message file (position, begin and end stay 0).
-MailboxMessage MessageSummary(const QString& path);
+// Subject and Message-ID of a message file given by its native path (position,
+// begin and end stay 0); empty when it cannot be read. Never follows a link.
+MailboxMessage MessageSummary(const QByteArray& nativePath);
+
+// The bytes of a message file given by its native path, never through a link.
+// Raises a failure when it cannot be read.
+QByteArray ReadMessageFile(const QByteArray& nativePath);
 
 } // namespace qm::engine

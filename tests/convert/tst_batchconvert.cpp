@@ -13,6 +13,7 @@
 #include "tests/common/RtfReader.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -22,7 +23,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace qm;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -331,6 +337,87 @@ private slots:
             }
         }
         QCOMPARE(seen.size(), 4);
+    }
+
+    // A Maildir's entries: links are never followed (whatever they point at),
+    // a name that is not UTF-8 is converted from its exact bytes, and each entry
+    // not converted is reported with its reason.
+    void maildirEntries_data()
+    {
+        QTest::addColumn<QByteArray>("name");   // in md/cur, as bytes
+        QTest::addColumn<QString>("kind");      // message, link to a file elsewhere, link to a message, fifo
+        QTest::addColumn<QString>("status");    // in the report
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("message") << QByteArray("1:2,S") << "message" << "converted" << "";
+        QTest::newRow("name not UTF-8") << QByteArray("2\xff\xfe:2,") << "message" << "converted" << "";
+        QTest::newRow("name in Latin-1") << QByteArray("3-caf\xe9:2,") << "message" << "converted" << "";
+        QTest::newRow("link to a file elsewhere") << QByteArray("4:2,") << "outside" << "failed" << "symbolic link";
+        QTest::newRow("link to a message") << QByteArray("5:2,") << "inside" << "failed" << "symbolic link";
+        QTest::newRow("pipe") << QByteArray("6:2,") << "fifo" << "failed" << "not a regular file";
+    }
+    void maildirEntries()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, status);
+        QFETCH(QString, reason);
+        QDir().mkpath(path("md/new"));
+        QDir().mkpath(path("md/cur"));
+        QDir().mkpath(path("out"));
+        test::writeFile(path("secret.txt"), "From: x@example.org\r\nSubject: secret\r\n\r\nprivate words\r\n");
+        test::writeFile(path("md/cur/0:2,"), message("neighbour"));
+        const QByteArray entry = QFile::encodeName(path("md/cur/")) + name;
+        if (kind == u"message") {
+            const int fd = ::open(entry.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            QVERIFY(fd >= 0);
+            const QByteArray bytes = message("entry words");
+            QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            ::close(fd);
+        } else if (kind == u"outside") {
+            QCOMPARE(::symlink(QFile::encodeName(path("secret.txt")).constData(), entry.constData()), 0);
+        } else if (kind == u"inside") {
+            QCOMPARE(::symlink("0:2,", entry.constData()), 0);
+        } else {
+            QCOMPARE(::mkfifo(entry.constData(), 0600), 0);
+        }
+
+        const Run r = convert({"-o", path("out"), "--format", "txt", "--report", path("r.json"), path("md")});
+        QCOMPARE(r.status, status == u"converted" ? 0 : 1);
+        QList<QJsonObject> lines = reportLines(path("r.json"));
+        QCOMPARE(lines.size(), 2);
+        std::sort(lines.begin(), lines.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value("position").toInt() < b.value("position").toInt();
+        });
+        QCOMPARE(lines[0].value("status").toString(), QStringLiteral("converted"));
+        QCOMPARE(lines[1].value("status").toString(), status);
+        QVERIFY2(lines[1].value("failures").toArray().count() == (reason.isEmpty() ? 0 : 1) &&
+                     lines[1].value("failures").toArray().first().toString().contains(reason),
+                 qPrintable(r.err));
+        if (!reason.isEmpty())
+            QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QString documents;
+        for (const QString& file : QDir(path("out/md-documents")).entryList(QDir::Files))
+            documents += QString::fromUtf8(test::readFile(path("out/md-documents/") + file));
+        QVERIFY(!documents.contains(u"private words"_s));
+        QCOMPARE(documents.contains(u"entry words"_s), status == u"converted");
+    }
+
+    // A file named on the command line whose name is not UTF-8 is not "missing".
+    void fileNameNotUtf8IsNamedAsTheReason()
+    {
+        const QByteArray entry = QFile::encodeName(dir_->path()) + "/caf\xe9.eml";
+        const int fd = ::open(entry.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QProcess cli;
+        cli.setProcessEnvironment(environment());
+        // The name's bytes as they are: through a shell, as a user types them.
+        cli.start("/bin/sh", {"-c", "\"$0\" \"$1\"/caf$(printf '\\351').eml", QStringLiteral(QUILL_CLI_PATH),
+                              dir_->path()});
+        QVERIFY(cli.waitForFinished(60000));
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY2(err.contains(u"not valid UTF-8"_s) && !err.contains(u"no such file"_s), qPrintable(err));
     }
 
     // Shards split a batch with no input in two shards and none left out, the
