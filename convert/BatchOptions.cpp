@@ -33,11 +33,11 @@ QList<QCommandLineOption> optionList()
 QString BatchUsage()
 {
     QString text = QStringLiteral(
-        "usage: quillmere-convert [options] [FILE|MAILBOX...]\n"
+        "Usage: quillmere-convert [options] [FILE|MAILBOX...]\n"
         "Converts e-mail messages (.eml files, mbox files, Maildir folders) into RTF documents\n"
         "(or PDF, OpenDocument text, HTML or plain text), next to each input or into one folder.\n"
         "The messages of a mailbox go into a folder named after it, as NNNNN-subject.rtf (or the\n"
-        "extension of the format).\n\n");
+        "extension of the format).\n\nOptions:\n");
     for (const QCommandLineOption& o : optionList()) {
         QStringList names;
         for (const QString& n : o.names())
