@@ -23,6 +23,8 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("format"), QStringLiteral("Write FORMAT: rtf (default), pdf, odt, html or txt."), QStringLiteral("FORMAT")},
         {QStringLiteral("page"), QStringLiteral("Paper of RTF and PDF: a4 or letter (default: the locale's)."), QStringLiteral("PAPER")},
         {QStringLiteral("shard"), QStringLiteral("Take only shard K of N of the inputs (by a hash of each path)."), QStringLiteral("K/N")},
+        {{QStringLiteral("v"), QStringLiteral("verbose")}, QStringLiteral("Print each result's path also when standard output is a terminal.")},
+        {{QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("Print only failures and the summary.")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
         {QStringLiteral("version"), QStringLiteral("Show the version.")},
     };
@@ -73,6 +75,12 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
     options.mbox = parser.isSet(QStringLiteral("mbox"));
     options.reportPath = parser.value(QStringLiteral("report"));
     options.files = parser.positionalArguments();
+    options.verbose = parser.isSet(QStringLiteral("verbose"));
+    options.quiet = parser.isSet(QStringLiteral("quiet"));
+    if (options.verbose && options.quiet) {
+        error = QStringLiteral("--verbose and --quiet exclude each other");
+        return false;
+    }
     if (parser.isSet(QStringLiteral("ext"))) {
         options.extension = parser.value(QStringLiteral("ext"));
         if (options.extension.startsWith(QLatin1Char('.')))

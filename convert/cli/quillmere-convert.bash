@@ -41,7 +41,7 @@ _quillmere_convert()
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '-o --output -j --jobs -r --recursive --ext
             --files-from --mbox --skip-existing --report --format --page --shard
-            -h --help --version' -- "$cur")
+            -v --verbose -q --quiet -h --help --version' -- "$cur")
         return
     fi
     # Message files, mbox files and Maildir folders; a folder also leads on to
