@@ -23,6 +23,8 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("format"), QStringLiteral("Write FORMAT: rtf (default), pdf, odt, html or txt."), QStringLiteral("FORMAT")},
         {QStringLiteral("page"), QStringLiteral("Paper of RTF and PDF: a4 or letter (default: the locale's)."), QStringLiteral("PAPER")},
         {QStringLiteral("shard"), QStringLiteral("Take only shard K of N of the inputs (by a hash of each path)."), QStringLiteral("K/N")},
+        {{QStringLiteral("v"), QStringLiteral("verbose")}, QStringLiteral("Print each result's path also when standard output is a terminal.")},
+        {{QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("Print only failures and the summary.")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
         {QStringLiteral("version"), QStringLiteral("Show the version.")},
     };
@@ -33,11 +35,11 @@ QList<QCommandLineOption> optionList()
 QString BatchUsage()
 {
     QString text = QStringLiteral(
-        "usage: quillmere-convert [options] [FILE|MAILBOX...]\n"
+        "Usage: quillmere-convert [options] [FILE|MAILBOX...]\n"
         "Converts e-mail messages (.eml files, mbox files, Maildir folders) into RTF documents\n"
         "(or PDF, OpenDocument text, HTML or plain text), next to each input or into one folder.\n"
         "The messages of a mailbox go into a folder named after it, as NNNNN-subject.rtf (or the\n"
-        "extension of the format).\n\n");
+        "extension of the format).\n\nOptions:\n");
     for (const QCommandLineOption& o : optionList()) {
         QStringList names;
         for (const QString& n : o.names())
@@ -73,6 +75,12 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
     options.mbox = parser.isSet(QStringLiteral("mbox"));
     options.reportPath = parser.value(QStringLiteral("report"));
     options.files = parser.positionalArguments();
+    options.verbose = parser.isSet(QStringLiteral("verbose"));
+    options.quiet = parser.isSet(QStringLiteral("quiet"));
+    if (options.verbose && options.quiet) {
+        error = QStringLiteral("--verbose and --quiet exclude each other");
+        return false;
+    }
     if (parser.isSet(QStringLiteral("ext"))) {
         options.extension = parser.value(QStringLiteral("ext"));
         if (options.extension.startsWith(QLatin1Char('.')))

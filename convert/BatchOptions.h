@@ -20,6 +20,8 @@ struct BatchOptions {
     QString page;             // --page: a4 or letter; empty: the paper of the locale
     int shard = 0;            // --shard K/N: K in 1..N; 0 takes every input
     int shards = 0;
+    bool verbose = false;     // -v: result paths also on a terminal
+    bool quiet = false;       // -q: only failures and the summary
     bool help = false;
     bool version = false;
     bool worker = false;      // internal: converts the jobs its coordinator sends

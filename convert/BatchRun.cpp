@@ -122,8 +122,9 @@ QString nameOf(const BatchEntry& entry)
 
 } // namespace
 
-BatchReporter::BatchReporter(QTextStream& out, QTextStream& err, QFile* report, qsizetype total, bool progress)
-    : out_(out), err_(err), report_(report), total_(total), progress_(progress)
+BatchReporter::BatchReporter(QTextStream& out, QTextStream& err, QFile* report, const ConsoleSetting& console,
+                             std::function<qint64()> total)
+    : console_(out, err, console, std::move(total)), report_(report)
 {
     clock_.start();
 }
@@ -147,79 +148,38 @@ void BatchReporter::record(const BatchEntry& entry, const QString& status, const
 
 void BatchReporter::converted(const BatchEntry& entry, const EntryOutcome& outcome)
 {
-    clearProgress();
     if (outcome.failures.isEmpty()) {
         ++converted_;
-        out_ << entry.output << '\n';
-        out_.flush();
+        console_.result(entry.output);
         record(entry, QStringLiteral("converted"), {}, outcome.milliseconds);
     } else {
         ++failed_;
-        err_ << nameOf(entry) << ": " << outcome.failures.join(QStringLiteral("; ")) << '\n';
-        err_.flush();
+        console_.failure(nameOf(entry) + QStringLiteral(": ") + outcome.failures.join(QStringLiteral("; ")));
         record(entry, QStringLiteral("failed"), outcome.failures, outcome.milliseconds);
     }
-    drawProgress(false);
+    console_.progress(converted_ + failed_ + skipped_);
 }
 
 void BatchReporter::notConverted(const BatchEntry& entry)
 {
-    clearProgress();
     if (entry.decision == BatchEntry::Decision::Skip) {
         ++skipped_;
         record(entry, QStringLiteral("skipped"), {}, 0);
     } else {
         ++failed_;
-        err_ << nameOf(entry) << ": " << entry.reason << '\n';
-        err_.flush();
+        console_.failure(nameOf(entry) + QStringLiteral(": ") + entry.reason);
         record(entry, QStringLiteral("failed"), {entry.reason}, 0);
     }
-    drawProgress(false);
-}
-
-void BatchReporter::drawProgress(bool force)
-{
-    if (!progress_)
-        return;
-    const qint64 now = clock_.elapsed();
-    if (!force && lastDrawn_ >= 0 && now - lastDrawn_ < 200)
-        return;
-    lastDrawn_ = now;
-    const int done = converted_ + failed_ + skipped_;
-    const double seconds = now / 1000.0;
-    const double rate = seconds > 0 ? done / seconds : 0;
-    QString left = QStringLiteral("?");
-    if (rate > 0) {
-        const qint64 s = qint64((total_ - done) / rate);
-        left = s >= 3600 ? QStringLiteral("%1 h %2 min").arg(s / 3600).arg((s % 3600) / 60)
-                         : QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
-    }
-    err_ << QStringLiteral("\r%1/%2 done, %3 messages/s, %4 left ")
-                .arg(done)
-                .arg(total_)
-                .arg(rate, 0, 'f', 0)
-                .arg(left);
-    err_.flush();
-}
-
-void BatchReporter::clearProgress()
-{
-    if (progress_ && lastDrawn_ >= 0) {
-        err_ << '\r' << QString(72, QLatin1Char(' ')) << '\r';
-        err_.flush();
-    }
+    console_.progress(converted_ + failed_ + skipped_);
 }
 
 void BatchReporter::summary()
 {
-    clearProgress();
-    lastDrawn_ = -1;
-    err_ << QStringLiteral("quillmere-convert: %1 converted, %2 failed, %3 skipped in %4 s\n")
-                .arg(converted_)
-                .arg(failed_)
-                .arg(skipped_)
-                .arg(clock_.elapsed() / 1000.0, 0, 'f', 1);
-    err_.flush();
+    console_.summary(QStringLiteral("quillmere-convert: %1 converted, %2 failed, %3 skipped in %4 s")
+                         .arg(converted_)
+                         .arg(failed_)
+                         .arg(skipped_)
+                         .arg(clock_.elapsed() / 1000.0, 0, 'f', 1));
 }
 
 // ---- running --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // summary at the end.
 
 #include "BatchPlan.h"
+#include "ProgressLine.h"
 
 #include "engine/automation/ClassRegistry.h"
 
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
 #include <memory>
 
 namespace qm {
@@ -29,8 +31,11 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
 
 class BatchReporter {
 public:
-    // report may be null; progress draws a line on err while the batch runs.
-    BatchReporter(QTextStream& out, QTextStream& err, QFile* report, qsizetype total, bool progress);
+    // report may be null; console says where the output goes and what is asked
+    // for (ConsoleChoice decides what is printed); total gives the status line's
+    // total, -1 while it is not known.
+    BatchReporter(QTextStream& out, QTextStream& err, QFile* report, const ConsoleSetting& console = {},
+                  std::function<qint64()> total = {});
 
     void converted(const BatchEntry& entry, const EntryOutcome& outcome);
     void notConverted(const BatchEntry& entry); // skipped, or failed before starting
@@ -42,19 +47,13 @@ public:
 
 private:
     void record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms);
-    void drawProgress(bool force);
-    void clearProgress();
 
-    QTextStream& out_;
-    QTextStream& err_;
+    BatchConsole console_;
     QFile* report_;
-    qsizetype total_;
-    bool progress_;
     int converted_ = 0;
     int failed_ = 0;
     int skipped_ = 0;
     QElapsedTimer clock_;
-    qint64 lastDrawn_ = -1;
 };
 
 // Converts the plan's entries marked Convert, taking them from the plan as

@@ -5,6 +5,7 @@
 #include "BatchPlan.h"
 #include "BatchRun.h"
 #include "EntryConversion.h"
+#include "ProgressLine.h"
 
 #include "support/ApplicationError.h"
 #include "support/FileUtils.h"
@@ -97,9 +98,16 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
             return 2;
         }
     }
-    const bool terminal = ::isatty(STDERR_FILENO) == 1 && !workerProgram.isEmpty();
-    // Only the progress line needs the total: a pass of its own over the inputs.
-    BatchReporter reporter(out, err, report.get(), terminal ? CountBatch(inputs, options) : -1, terminal);
+    // The real program (with workers) looks at its terminals; a caller's streams are none.
+    const bool program = !workerProgram.isEmpty();
+    const ConsoleSetting console{program && ::isatty(STDOUT_FILENO) == 1, program && ::isatty(STDERR_FILENO) == 1,
+                                 options.verbose, options.quiet};
+    // Only the status line needs the total: a pass of its own over the inputs,
+    // beside the batch, which starts at once.
+    std::unique_ptr<BackgroundCount> total;
+    if (ChooseConsoleOutput(console).statusLine)
+        total = std::make_unique<BackgroundCount>([inputs, options] { return qint64(CountBatch(inputs, options)); });
+    BatchReporter reporter(out, err, report.get(), console, [&total] { return total ? total->value() : -1; });
     const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
     RunBatch(plan, jobs, workerProgram, registry, reporter);
     reporter.summary();

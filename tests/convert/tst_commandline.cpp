@@ -54,6 +54,7 @@ private slots:
         QTest::newRow("unknown format") << QStringList{"--format", "doc", "a.eml"};
         QTest::newRow("format without a name") << QStringList{"a.eml", "--format"};
         QTest::newRow("unknown paper") << QStringList{"--page", "a3", "a.eml"};
+        QTest::newRow("verbose and quiet") << QStringList{"-v", "--quiet", "a.eml"};
     }
 
     void usageErrors()

@@ -61,6 +61,14 @@ else
   echo "appstreamcli not installed: metainfo not validated"
 fi
 
+# The manual pages and the completion, where man and bash-completion look.
+for page in quillmere quillmere-convert; do
+  gz=$prefix/share/man/man1/$page.1.gz
+  zcat "$gz" 2>/dev/null | grep -q "^$page \\\\- " || fail "$gz is not the manual page of $page"
+done
+completion=$prefix/share/bash-completion/completions/quillmere-convert
+bash -c 'source "$1" && complete -p quillmere-convert' bash "$completion" >/dev/null || fail "$completion"
+
 # The samples converted through the link, by more than one worker, from another folder.
 mkdir "$work/out" "$work/elsewhere"
 (cd "$work/elsewhere" && env PATH="$prefix/bin:/usr/bin:/bin" quillmere-convert -j 2 -o "$work/out" "$programs"/Samples/*.eml) \

@@ -1,0 +1,52 @@
+# bash completion for quillmere-convert: its options, the values of --format
+# and --page, folders for -o and -r, files and folders for the rest.
+
+_quillmere_convert()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # --format=pdf: bash splits the word at "=" (COMP_WORDBREAKS).
+    if [[ $cur == = && $prev == --* ]]; then
+        cur=
+    elif [[ $prev == = && COMP_CWORD -gt 1 ]]; then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+    COMPREPLY=()
+
+    case $prev in
+        --format)
+            mapfile -t COMPREPLY < <(compgen -W 'rtf pdf odt html txt' -- "$cur")
+            return
+            ;;
+        --page)
+            mapfile -t COMPREPLY < <(compgen -W 'a4 letter' -- "$cur")
+            return
+            ;;
+        -o | --output | -r | --recursive)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+            ;;
+        --files-from | --report)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
+        -j | --jobs | --ext | --shard)
+            return # a number, an extension, K/N: nothing to offer
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W '-o --output -j --jobs -r --recursive --ext
+            --files-from --mbox --skip-existing --report --format --page --shard
+            -v --verbose -q --quiet -h --help --version' -- "$cur")
+        return
+    fi
+    # Message files, mbox files and Maildir folders; a folder also leads on to
+    # what lies in it.
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+} &&
+    complete -F _quillmere_convert quillmere-convert
