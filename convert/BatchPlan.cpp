@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -137,6 +138,57 @@ InputKind kindOf(const QString& path, const BatchOptions& options)
 }
 
 } // namespace
+
+namespace {
+
+bool sameFile(const struct stat& a, const QByteArray& path)
+{
+    struct stat b;
+    return ::stat(path.constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The path with its folder's links resolved, so two spellings of one place compare equal.
+QString placeOf(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+
+} // namespace
+
+QString SideFileClash(const QString& path, const QStringList& inputs, const BatchOptions& options)
+{
+    struct stat side;
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &side) == 0;
+    if (exists && !options.filesFrom.isEmpty() && options.filesFrom != u"-" &&
+        sameFile(side, QFile::encodeName(options.filesFrom)))
+        return QStringLiteral("is the list of inputs (--files-from)");
+    const QString place = placeOf(path);
+    const QString folder = options.outputFolder.isEmpty() ? QString() : QFileInfo(options.outputFolder).absoluteFilePath();
+    const engine::SaveFormat format = engine::SaveFormatFromExtension(options.format).value_or(engine::SaveFormat::Rtf);
+    const QString extension = engine::SaveFormatExtension(format);
+    static const QRegularExpression documentName(QStringLiteral("^\\d{5}-.*\\."));
+    for (const QString& given : inputs) {
+        const QString input = QFileInfo(given).absoluteFilePath();
+        const QByteArray native = QFile::encodeName(input);
+        if (exists && sameFile(side, native))
+            return QStringLiteral("is one of the inputs (%1)").arg(given);
+        if (exists && engine::IsMaildir(input))
+            for (const engine::MaildirFile& file : engine::MaildirMessages(input))
+                if (file.refusal.isEmpty() && sameFile(side, file.native))
+                    return QStringLiteral("is one of the inputs (%1)").arg(file.path);
+        // The results: the input's own, or a document of the mailbox it is.
+        if (placeOf(CommandLineOutputPath(input, folder, extension)) == place && kindOf(input, options) == InputKind::Message)
+            return QStringLiteral("would be the result of %1").arg(given);
+        const QFileInfo sideInfo(place);
+        if (sideInfo.fileName().endsWith(u'.' + extension) && documentName.match(sideInfo.fileName()).hasMatch() &&
+            placeOf(MailboxOutputFolder(input, folder) + QStringLiteral("/x")) == placeOf(sideInfo.absolutePath() + QStringLiteral("/x")) &&
+            kindOf(input, options) != InputKind::Message)
+            return QStringLiteral("would be one of the documents of %1").arg(given);
+    }
+    return {};
+}
 
 struct BatchPlanner::State {
     QStringList inputs;

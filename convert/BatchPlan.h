@@ -59,6 +59,12 @@ QString MailboxDocumentName(int position, const QString& subject, const QString&
 // outputFolder or beside the mailbox.
 QString MailboxOutputFolder(const QString& mailbox, const QString& outputFolder);
 
+// Why a file that the converter writes besides its results (the report) must
+// not be at `path`: it is one of the inputs (the same file, also through a link,
+// a Maildir's message or the --files-from list) or one of the results of the
+// batch. Empty when the path is free. Checked before anything is written.
+QString SideFileClash(const QString& path, const QStringList& inputs, const BatchOptions& options);
+
 // One entry per input, in order (an mbox file or a Maildir folder gives one per
 // message): its output path, and whether it is converted. With a shard, only
 // the inputs of that shard: a file by its path as listed, a mailbox's message by

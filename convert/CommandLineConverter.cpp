@@ -91,6 +91,11 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
 
     std::unique_ptr<QFile> report;
     if (!options.reportPath.isEmpty()) {
+        // A slip of the shell (--report in/*.eml) must not cost a message.
+        if (const QString clash = SideFileClash(options.reportPath, inputs, options); !clash.isEmpty()) {
+            err << "quillmere-convert: --report " << options.reportPath << ": " << clash << "\n";
+            return 2;
+        }
         report = std::make_unique<QFile>(options.reportPath);
         if (!report->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             err << "quillmere-convert: " << options.reportPath << ": cannot be written ("

@@ -339,6 +339,72 @@ private slots:
         QCOMPARE(seen.size(), 4);
     }
 
+    // The report never takes the place of an input or a result: that is a usage
+    // error before anything is written. Any other existing file is replaced.
+    void reportPathIsChecked_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // "@" stands for the temporary folder
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("reason");       // empty: the report is written
+        const QStringList both{"-o", "@/out", "@/in/a.eml", "@/in/b.eml"};
+        QTest::newRow("a shell glob's first file") << both << "@/in/a.eml" << "is one of the inputs";
+        QTest::newRow("a hard link to an input") << both << "@/hard.eml" << "is one of the inputs";
+        QTest::newRow("a symbolic link to an input") << both << "@/soft.eml" << "is one of the inputs";
+        QTest::newRow("a result") << both << "@/out/a.rtf" << "would be the result of";
+        QTest::newRow("a result through another spelling") << both << "@/in/../out/./b.rtf" << "would be the result of";
+        QTest::newRow("a result beside its input") << QStringList{"@/in/a.eml"} << "@/in/a.rtf" << "would be the result of";
+        QTest::newRow("a result of another format") << QStringList{"--format", "txt", "@/in/a.eml"} << "@/in/a.txt"
+                                                    << "would be the result of";
+        QTest::newRow("a mailbox's document") << QStringList{"-o", "@/out", "@/in/box.mbox"} << "@/out/box/00001-hi.rtf"
+                                              << "documents of";
+        QTest::newRow("a Maildir's message") << QStringList{"-o", "@/out", "@/in/md"} << "@/in/md/cur/1:2,"
+                                             << "is one of the inputs";
+        QTest::newRow("the list of inputs") << QStringList{"-o", "@/out", "--files-from", "@/list"} << "@/list"
+                                            << "list of inputs";
+        QTest::newRow("another file") << both << "@/old-report.json" << "";
+        QTest::newRow("a result's name in another folder") << both << "@/elsewhere/a.rtf" << "";
+    }
+    void reportPathIsChecked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, report);
+        QFETCH(QString, reason);
+        test::writeFile(path("in/a.eml"), message("alpha"));
+        test::writeFile(path("in/b.eml"), message("beta"));
+        test::writeFile(path("in/box.mbox"), "From a@example.org Mon Jan  1 10:00:00 2024\nSubject: hi\n\none\n\n"
+                                             "From a@example.org Mon Jan  1 10:00:00 2024\nSubject: two\n\ntwo\n");
+        test::writeFile(path("in/md/cur/1:2,"), message("maildir"));
+        QDir().mkpath(path("in/md/new"));
+        test::writeFile(path("list"), path("in/a.eml").toUtf8() + "\n");
+        test::writeFile(path("old-report.json"), "old");
+        QDir().mkpath(path("out"));
+        QDir().mkpath(path("elsewhere"));
+        QCOMPARE(::link(QFile::encodeName(path("in/b.eml")).constData(), QFile::encodeName(path("hard.eml")).constData()), 0);
+        QVERIFY(QFile::link(path("in/a.eml"), path("soft.eml")));
+        const QMap<QString, QByteArray> before{{"a", test::readFile(path("in/a.eml"))},
+                                               {"b", test::readFile(path("in/b.eml"))},
+                                               {"md", test::readFile(path("in/md/cur/1:2,"))},
+                                               {"list", test::readFile(path("list"))}};
+
+        report.replace("@", dir_->path());
+        for (QString& a : arguments)
+            a.replace("@", dir_->path());
+        const Run r = convert(QStringList{"--report", report} + arguments);
+        if (reason.isEmpty()) {
+            QVERIFY2(r.status == 0, qPrintable(r.err));
+            QVERIFY(!reportLines(report).isEmpty());
+        } else {
+            QCOMPARE(r.status, 2);
+            QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+            QVERIFY(r.out.isEmpty());
+            QVERIFY(!QFileInfo::exists(path("out/a.rtf")) && !QFileInfo::exists(path("out/box")));
+        }
+        QCOMPARE(test::readFile(path("in/a.eml")), before["a"]);
+        QCOMPARE(test::readFile(path("in/b.eml")), before["b"]);
+        QCOMPARE(test::readFile(path("in/md/cur/1:2,")), before["md"]);
+        QCOMPARE(test::readFile(path("list")), before["list"]);
+    }
+
     // A Maildir's entries: links are never followed (whatever they point at),
     // a name that is not UTF-8 is converted from its exact bytes, and each entry
     // not converted is reported with its reason.
