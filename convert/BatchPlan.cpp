@@ -396,12 +396,12 @@ QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& optio
     return entries;
 }
 
-qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options)
+qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options, const std::atomic<bool>* stop)
 {
     BatchPlanner planner(inputs, options);
     qsizetype count = 0;
     BatchEntry e;
-    while (planner.next(e))
+    while (!(stop && *stop) && planner.next(e))
         ++count;
     return count;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -93,6 +94,7 @@ private:
 };
 
 // How many entries the plan has (one pass over the inputs of its own).
-qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options);
+qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options,
+                     const std::atomic<bool>* stop = nullptr);
 
 } // namespace qm

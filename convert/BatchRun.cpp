@@ -9,6 +9,7 @@
 #include "engine/Mailbox.h"
 #include "engine/PaperChoice.h"
 #include "support/Failure.h"
+#include "support/RemoveIfKilled.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -193,13 +194,21 @@ public:
     {
     }
 
-    void run(int jobs)
+    void run(int jobs, StopSignals* stopSignals)
     {
+        if (stopSignals) {
+            QObject::connect(stopSignals, &StopSignals::stopRequested, &loop_, [this](int signal) { stop(signal); });
+            if (StopSignals::received())
+                return;
+        }
         for (int i = 0; i < jobs && !ended_; ++i)
             startWorker();
         if (busy_ > 0)
             loop_.exec();
+        reapAll();
     }
+
+    int stoppedBy() const { return stoppedBy_; }
 
 private:
     struct Worker {
@@ -215,7 +224,9 @@ private:
         worker->process = std::make_unique<QProcess>();
         QProcess* p = worker->process.get();
         p->setProcessChannelMode(QProcess::SeparateChannels);
-        p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLMERE_CONVERT_PARENT"), QString::number(QCoreApplication::applicationPid()));
+        p->setProcessEnvironment(environment);
         QObject::connect(p, &QProcess::readyReadStandardOutput, [this, worker] { readOutcomes(*worker); });
         QObject::connect(p, &QProcess::readyReadStandardError, [p] {
             const QByteArray text = p->readAllStandardError();
@@ -279,7 +290,8 @@ private:
             // batch goes on with a new worker.
             const QProcess* p = worker->process.get();
             EntryOutcome outcome;
-            outcome.failures << (p->exitStatus() == QProcess::CrashExit
+            outcome.failures << (stoppedBy_ ? QStringLiteral("not converted: the batch was stopped (signal %1)").arg(stoppedBy_)
+                                 : p->exitStatus() == QProcess::CrashExit
                                      ? QStringLiteral("the converter crashed on this message")
                                      : QStringLiteral("the converter stopped on this message (status %1)")
                                            .arg(p->exitCode()));
@@ -293,6 +305,37 @@ private:
             loop_.quit();
     }
 
+    // Told to stop: no new entries; the workers are asked to end (a message in
+    // progress leaves no result behind) and waited for.
+    void stop(int signal)
+    {
+        if (stoppedBy_)
+            return;
+        stoppedBy_ = signal;
+        ended_ = true;
+        for (const auto& worker : workers_)
+            if (worker->process->state() != QProcess::NotRunning)
+                worker->process->terminate();
+        if (busy_ == 0)
+            loop_.quit();
+    }
+
+    // Every worker has ended and been waited for before the batch returns, so
+    // nothing of it outlives the command.
+    void reapAll()
+    {
+        for (const auto& worker : workers_) {
+            QProcess& p = *worker->process;
+            if (p.state() == QProcess::NotRunning)
+                continue;
+            p.closeWriteChannel();
+            if (!p.waitForFinished(stoppedBy_ ? 5000 : 30000)) {
+                p.kill();
+                p.waitForFinished(-1);
+            }
+        }
+    }
+
     std::function<bool(BatchEntry&)> nextJob_;
     QString program_;
     BatchReporter& reporter_;
@@ -301,12 +344,13 @@ private:
     int nextId_ = 0;
     int busy_ = 0;      // workers converting an entry
     bool ended_ = false; // the plan has no more entries
+    int stoppedBy_ = 0;  // the signal that stopped the batch
 };
 
 } // namespace
 
-void RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
-              const automation::ClassRegistry& registry, BatchReporter& reporter)
+int RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
+             const automation::ClassRegistry& registry, BatchReporter& reporter, StopSignals* stopSignals)
 {
     // The next entry to convert; those that are not converted are reported on
     // the way.
@@ -322,10 +366,11 @@ void RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
         BatchEntry entry;
         while (nextJob(entry))
             reporter.converted(entry, ConvertBatchEntry(entry, registry));
-        return;
+        return 0;
     }
     WorkerPool pool(nextJob, workerProgram, reporter);
-    pool.run(std::max(1, jobs));
+    pool.run(std::max(1, jobs), stopSignals);
+    return stopSignals ? StopSignals::received() : 0;
 }
 
 int RunBatchWorker(const automation::ClassRegistry& registry)
@@ -333,6 +378,14 @@ int RunBatchWorker(const automation::ClassRegistry& registry)
     // A switch for the tests of crash handling: a worker given an input whose
     // path contains this text ends as if it had crashed.
     const QByteArray crashOn = qgetenv("QUILLMERE_CONVERT_CRASH_ON");
+    // And one for the tests of stopping: such an input holds the worker until
+    // it is told to end.
+    const QByteArray hangOn = qgetenv("QUILLMERE_CONVERT_HANG_ON");
+    // A worker never outlives its coordinator, and a half-written file of its
+    // own goes with it.
+    if (!EndWithParent(qEnvironmentVariableIntValue("QUILLMERE_CONVERT_PARENT")))
+        return 1;
+    RemoveRememberedFilesWhenStopped();
     QFile in;
     QFile out;
     if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
@@ -353,6 +406,8 @@ int RunBatchWorker(const automation::ClassRegistry& registry)
         entry.nativeInput = QByteArray::fromBase64(job.value(QStringLiteral("native")).toString().toLatin1());
         if (!crashOn.isEmpty() && entry.input.contains(QString::fromUtf8(crashOn)))
             std::abort();
+        while (!hangOn.isEmpty() && entry.input.contains(QString::fromUtf8(hangOn)))
+            ::pause();
         const EntryOutcome outcome = ConvertBatchEntry(entry, registry);
         out.write(jsonLine({{QStringLiteral("id"), job.value(QStringLiteral("id"))},
                             {QStringLiteral("failures"), QJsonArray::fromStringList(outcome.failures)},

@@ -6,6 +6,7 @@
 // summary at the end.
 
 #include "BatchPlan.h"
+#include "StopSignals.h"
 #include "ProgressLine.h"
 
 #include "engine/automation/ClassRegistry.h"
@@ -59,9 +60,12 @@ private:
 // Converts the plan's entries marked Convert, taking them from the plan as
 // workers come free: in this process when workerProgram is empty, else with
 // `jobs` processes of workerProgram started with --worker. The others are
-// reported as they come.
-void RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
-              const automation::ClassRegistry& registry, BatchReporter& reporter);
+// reported as they come. With stopSignals, a stopping signal ends the batch:
+// the workers are stopped and waited for, and the messages they were converting
+// are reported as not converted. Returns that signal, or 0.
+int RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
+             const automation::ClassRegistry& registry, BatchReporter& reporter,
+             StopSignals* stopSignals = nullptr);
 
 // The worker: reads one job a line from standard input and answers each with one
 // line on standard output, until its input ends. Returns the exit status.

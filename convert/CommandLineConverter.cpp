@@ -79,6 +79,11 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         err << "quillmere-convert: " << options.outputFolder << ": no such folder\n";
         return 2;
     }
+    // The real program stops cleanly when told to (a scheduler's SIGTERM, Ctrl+C):
+    // its workers end with it, and the exit status says which signal it was.
+    std::unique_ptr<StopSignals> stopSignals;
+    if (!workerProgram.isEmpty())
+        stopSignals = std::make_unique<StopSignals>();
     QStringList inputs;
     if (!GatherInputs(options, inputs, error)) {
         err << "quillmere-convert: " << error << "\n";
@@ -111,11 +116,15 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
     // beside the batch, which starts at once.
     std::unique_ptr<BackgroundCount> total;
     if (ChooseConsoleOutput(console).statusLine)
-        total = std::make_unique<BackgroundCount>([inputs, options] { return qint64(CountBatch(inputs, options)); });
+        total = std::make_unique<BackgroundCount>([inputs, options](const std::atomic<bool>& stop) {
+            return qint64(CountBatch(inputs, options, &stop));
+        });
     BatchReporter reporter(out, err, report.get(), console, [&total] { return total ? total->value() : -1; });
     const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
-    RunBatch(plan, jobs, workerProgram, registry, reporter);
+    const int stoppedBy = RunBatch(plan, jobs, workerProgram, registry, reporter, stopSignals.get());
     reporter.summary();
+    if (stoppedBy)
+        return 128 + stoppedBy;
     return reporter.failedCount() > 0 ? 1 : 0;
 }
 

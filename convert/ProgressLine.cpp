@@ -146,10 +146,12 @@ void BatchConsole::summary(const QString& line)
     err_.flush();
 }
 
-BackgroundCount::BackgroundCount(std::function<qint64()> count)
-    : result_(std::async(std::launch::async, std::move(count)))
+BackgroundCount::BackgroundCount(std::function<qint64(const std::atomic<bool>& stop)> count)
+    : result_(std::async(std::launch::async, [this, count = std::move(count)] { return count(stop_); }))
 {
 }
+
+BackgroundCount::~BackgroundCount() { stop_ = true; }
 
 qint64 BackgroundCount::value()
 {

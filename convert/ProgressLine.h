@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextStream>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -94,10 +95,14 @@ private:
 // destroyed.
 class BackgroundCount {
 public:
-    explicit BackgroundCount(std::function<qint64()> count);
+    // `count` looks at its flag now and then and gives up when it is set: the
+    // count is dropped (and waited for) when the batch ends before it is done.
+    explicit BackgroundCount(std::function<qint64(const std::atomic<bool>& stop)> count);
+    ~BackgroundCount();
     qint64 value();
 
 private:
+    std::atomic<bool> stop_{false};
     std::future<qint64> result_;
     qint64 value_ = -1;
 };

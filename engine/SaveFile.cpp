@@ -1,6 +1,7 @@
 #include "SaveFile.h"
 
 #include "support/Failure.h"
+#include "support/RemoveIfKilled.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,7 @@ void SaveFileAtomically(const QByteArray& bytes, const QString& path)
             raise(err::PermissionDenied, path);
         raise(err::PathFileAccess, path);
     }
+    const RemoveIfKilled halfWritten(QFile::encodeName(file.fileName()));
     // A read-only result is replaced like any other (replacing a name needs
     // permission on the folder, not on the file) and the new one keeps its
     // permissions, so it stays read-only.

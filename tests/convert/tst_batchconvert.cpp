@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,6 +338,58 @@ private slots:
             }
         }
         QCOMPARE(seen.size(), 4);
+    }
+
+    // Stopping the converter (a scheduler's SIGTERM, Ctrl+C, or even SIGKILL)
+    // ends its workers too: none goes on with its message after the command has
+    // ended, and the message in progress leaves no result.
+    void stoppingEndsTheWorkers_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("status"); // -1: killed itself
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGKILL") << int(SIGKILL) << -1;
+    }
+    void stoppingEndsTheWorkers()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, status);
+        makeMessages(path("in"), 4);
+        test::writeFile(path("in/hold.eml"), message("held"));
+        QDir().mkpath(path("out"));
+        QProcess cli;
+        QProcessEnvironment env = environment();
+        env.insert("QUILLMERE_CONVERT_HANG_ON", "hold.eml");
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(QUILL_CLI_PATH), {"-j", "2", "-o", path("out"), "--report", path("r.json"), "-r", path("in")});
+        QVERIFY(cli.waitForStarted());
+        // Wait until everything but the held message is done.
+        QTRY_COMPARE_WITH_TIMEOUT(reportLines(path("r.json")).size(), 4, 60000);
+        QList<int> workers;
+        for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+            const QByteArray stat = test::readFile("/proc/" + pid + "/stat");
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toLongLong() == cli.processId())
+                workers << pid.toInt();
+        }
+        QVERIFY(!workers.isEmpty()); // the one holding its message, perhaps an idle one
+
+        ::kill(pid_t(cli.processId()), signal);
+        QVERIFY(cli.waitForFinished(30000));
+        if (status >= 0) {
+            QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(cli.exitCode(), status);
+            const QList<QJsonObject> lines = reportLines(path("r.json"));
+            QCOMPARE(lines.size(), 5);
+            QVERIFY(lines.last().value("input").toString().endsWith("hold.eml"));
+            QCOMPARE(lines.last().value("status").toString(), QStringLiteral("failed"));
+            QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains("1 failed"));
+        }
+        for (const int worker : workers) // gone at once, or within moments when the parent was killed
+            QTRY_VERIFY_WITH_TIMEOUT(::kill(worker, 0) != 0 || test::readFile(QStringLiteral("/proc/%1/stat").arg(worker)).contains(") Z "), 10000);
+        QVERIFY(!QFileInfo::exists(path("out/hold.rtf")));
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden).size(), 4);
     }
 
     // The report never takes the place of an input or a result: that is a usage

@@ -2,13 +2,16 @@
 #include "support/Failure.h"
 #include "support/FileUtils.h"
 #include "support/NameOrder.h"
+#include "support/RemoveIfKilled.h"
 #include "tests/common/PermissionChecks.h"
 #include "tests/common/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qm;
@@ -32,6 +35,8 @@ private slots:
     void nameOrder();
     void attributeSets_data();
     void attributeSets();
+    void halfWrittenFilesGoWhenStopped_data();
+    void halfWrittenFilesGoWhenStopped();
 
 private:
     QString path(const QString& name) const { return dir_->path() + '/' + name; }
@@ -294,6 +299,37 @@ void FileUtilsTest::attributeSets()
     QFile::link(path("f.eml"), path("filelink"));
     QCOMPARE(FileAttributeSet(path(name)), expected);
     QCOMPARE(FileAttributeSet(path(name) + (expected & 16 ? "/" : "")), expected);
+}
+
+void FileUtilsTest::halfWrittenFilesGoWhenStopped_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void FileUtilsTest::halfWrittenFilesGoWhenStopped()
+{
+    // A process stopped while it writes leaves the file it was writing nowhere;
+    // one it finished with, and one it never remembered, stay.
+    QFETCH(int, signal);
+    for (const char* name : {"writing", "done", "other"})
+        test::writeFile(path(name), "x");
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        RemoveRememberedFilesWhenStopped();
+        { const RemoveIfKilled done(QFile::encodeName(path("done"))); }
+        const RemoveIfKilled writing(QFile::encodeName(path("writing")));
+        ::raise(signal);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    QVERIFY(!QFileInfo::exists(path("writing")));
+    QVERIFY(QFileInfo::exists(path("done")) && QFileInfo::exists(path("other")));
 }
 
 QTEST_GUILESS_MAIN(FileUtilsTest)
