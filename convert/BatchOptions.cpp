@@ -49,7 +49,8 @@ QString BatchUsage()
             left += QLatin1Char(' ') + o.valueName();
         text += QStringLiteral("  %1%2\n").arg(left.leftJustified(24), o.description());
     }
-    text += QStringLiteral("\nExit status: 0 all converted, 1 some failed, 2 wrong usage.\n");
+    text += QStringLiteral("\nExit status: 0 all converted, 1 some failed, 2 wrong usage, 128 + N stopped by signal N\n"
+                           "(143 SIGTERM, 130 SIGINT).\n");
     return text;
 }
 
