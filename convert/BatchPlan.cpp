@@ -187,6 +187,14 @@ QString SideFileClash(const QString& path, const QStringList& inputs, const Batc
             kindOf(input, options) != InputKind::Message)
             return QStringLiteral("would be one of the documents of %1").arg(given);
     }
+    // A slip of the shell (--report in/*.eml) makes the first message the
+    // report: an existing file is replaced only when it is empty or a report of
+    // an earlier run (JSON lines).
+    if (exists && S_ISREG(side.st_mode) && side.st_size > 0) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && !file.read(1).startsWith('{'))
+            return QStringLiteral("exists and is not a report of an earlier run (remove it or choose another name)");
+    }
     return {};
 }
 

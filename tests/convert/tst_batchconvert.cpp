@@ -400,7 +400,11 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::addColumn<QString>("reason");       // empty: the report is written
         const QStringList both{"-o", "@/out", "@/in/a.eml", "@/in/b.eml"};
-        QTest::newRow("a shell glob's first file") << both << "@/in/a.eml" << "is one of the inputs";
+        QTest::newRow("an input") << both << "@/in/a.eml" << "is one of the inputs";
+        QTest::newRow("a shell glob's first file") << QStringList{"-o", "@/out", "@/in/b.eml"} << "@/in/a.eml"
+                                                   << "not a report";
+        QTest::newRow("a file of the folder tree") << QStringList{"-o", "@/out", "-r", "@/in"} << "@/in/b.eml"
+                                                   << "is one of the inputs";
         QTest::newRow("a hard link to an input") << both << "@/hard.eml" << "is one of the inputs";
         QTest::newRow("a symbolic link to an input") << both << "@/soft.eml" << "is one of the inputs";
         QTest::newRow("a result") << both << "@/out/a.rtf" << "would be the result of";
@@ -414,7 +418,9 @@ private slots:
                                              << "is one of the inputs";
         QTest::newRow("the list of inputs") << QStringList{"-o", "@/out", "--files-from", "@/list"} << "@/list"
                                             << "list of inputs";
-        QTest::newRow("another file") << both << "@/old-report.json" << "";
+        QTest::newRow("an earlier report") << both << "@/old-report.json" << "";
+        QTest::newRow("an empty file") << both << "@/empty" << "";
+        QTest::newRow("a new file") << both << "@/new.json" << "";
         QTest::newRow("a result's name in another folder") << both << "@/elsewhere/a.rtf" << "";
     }
     void reportPathIsChecked()
@@ -429,7 +435,8 @@ private slots:
         test::writeFile(path("in/md/cur/1:2,"), message("maildir"));
         QDir().mkpath(path("in/md/new"));
         test::writeFile(path("list"), path("in/a.eml").toUtf8() + "\n");
-        test::writeFile(path("old-report.json"), "old");
+        test::writeFile(path("old-report.json"), "{\"input\":\"x\"}\n");
+        test::writeFile(path("empty"), "");
         QDir().mkpath(path("out"));
         QDir().mkpath(path("elsewhere"));
         QCOMPARE(::link(QFile::encodeName(path("in/b.eml")).constData(), QFile::encodeName(path("hard.eml")).constData()), 0);
