@@ -1,7 +1,8 @@
 // Prints how long the RTF writer takes for large documents, to check that the
 // time grows linearly with the size: run by hand, never part of the tests.
 
-#include "engine/rtf/RtfWriter.h"
+#include "engine/output/rtf/RtfWriter.h"
+#include "tests/common/DocumentWriters.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

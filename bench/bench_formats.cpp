@@ -4,8 +4,8 @@
 //
 //   bench_formats [--messages N] [--formats rtf,pdf,odt,html,txt]
 
-#include "engine/formats/DocumentFormats.h"
-#include "engine/reader/OpenDocument.h"
+#include "engine/output/Outputs.h"
+#include "engine/input/OpenDocument.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -61,8 +61,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     int count = 200;
-    QStringList formats{QStringLiteral("rtf"), QStringLiteral("pdf"), QStringLiteral("odt"), QStringLiteral("html"),
-                        QStringLiteral("txt")};
+    QStringList formats = engine::OutputFormatNames();
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--messages") && i + 1 < args.size())
@@ -78,7 +77,7 @@ int main(int argc, char** argv)
                 messages.empty() ? 0.0 : double(messages.front().size() + messages.back().size()) / 2048);
     std::printf("%-6s %14s %14s %12s\n", "format", "open+write/s", "write only/s", "KB/document");
     for (const QString& name : formats) {
-        const auto format = engine::SaveFormatFromExtension(name);
+        const engine::OutputFormat* format = engine::OutputFormatNamed(name);
         if (!format) {
             std::fprintf(stderr, "unknown format %s\n", qPrintable(name));
             return 2;
@@ -87,7 +86,10 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         for (const QByteArray& m : messages)
-            bytes += engine::WriteDocument(engine::OpenDocumentFromBytes(m), *format).size();
+        {
+            const engine::EngineDocument d = engine::OpenDocumentFromBytes(m);
+            bytes += engine::WriteDocument(d, *format, engine::DefaultWriteOptions(d)).size();
+        }
         const double whole = clock.nsecsElapsed() / 1e9;
 
         std::vector<engine::EngineDocument> documents;
@@ -95,7 +97,7 @@ int main(int argc, char** argv)
             documents.push_back(engine::OpenDocumentFromBytes(m));
         clock.restart();
         for (const engine::EngineDocument& d : documents)
-            engine::WriteDocument(d, *format);
+            engine::WriteDocument(d, *format, engine::DefaultWriteOptions(d));
         const double write = clock.nsecsElapsed() / 1e9;
         std::printf("%-6s %14.1f %14.1f %12.1f\n", qPrintable(name), count / whole, count / write,
                     double(bytes) / count / 1024);

@@ -6,12 +6,14 @@
 //
 //   convert_bench [corpus-folder] [--generated N] [--rounds R]
 
-#include "convert/CommandLineConverter.h"
+#include "convert/BatchWorker.h"
+#include "convert/OutputNaming.h"
 #include "convert/WordService.h"
 #include "engine/automation/EngineApplication.h"
 
 #include <QBuffer>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -30,9 +32,18 @@ namespace {
 
 class NoDocumentWork : public automation::DocumentBackend {
 public:
-    engine::EngineDocument open(const QString&) override { return {}; }
-    void saveAsRtf(const engine::EngineDocument&, const QString&) override {}
+    engine::EngineDocument open(const QString&, const engine::PageSetup&) override { return {}; }
+    void saveAs(const engine::EngineDocument&, const QString&, const engine::OutputFormat&) override {}
 };
+
+// A file of the batch converted into the folder, as quillmere-convert converts it.
+BatchEntry batchEntry(const QString& file, const QString& folder)
+{
+    BatchEntry entry;
+    entry.input = QFileInfo(file).absoluteFilePath();
+    entry.output = ResultPath(entry.input, QFileInfo(folder).absoluteFilePath(), QStringLiteral("rtf"));
+    return entry;
+}
 
 QByteArray pngImage(int seed, int size)
 {
@@ -125,10 +136,10 @@ Figures convertAll(const QStringList& files, const QString& outputFolder, const 
             QElapsedTimer t;
             t.start();
             const double c = cpuSeconds();
-            const FileConversion result = ConvertOneFile(file, outputFolder, registry);
+            const EntryOutcome result = ConvertBatchEntry(batchEntry(file, outputFolder), registry);
             const double cpu = (cpuSeconds() - c) * 1e3;
             const double wall = t.nsecsElapsed() / 1e6;
-            if (!result.ok()) {
+            if (!result.failures.isEmpty()) {
                 ++f.failed;
                 failedSeconds += wall / 1e3;
                 failedCpu += cpu / 1e3;
@@ -232,7 +243,7 @@ int main(int argc, char** argv)
     }
 
     if (!corpusFiles.isEmpty())
-        ConvertOneFile(corpusFiles.first(), out, registry); // warm-up: fonts, codecs
+        ConvertBatchEntry(batchEntry(corpusFiles.first(), out), registry); // warm-up: fonts, codecs
     std::printf("corpus: %s\n", qPrintable(corpus));
     if (!corpusFiles.isEmpty())
         print("corpus", convertAll(corpusFiles, out, registry, rounds));

@@ -1,7 +1,7 @@
 // Times the reader on pathological messages: deep nesting and one huge line.
 // Prints one line per case: name, milliseconds to open, milliseconds to lay out.
 
-#include "engine/reader/OpenDocument.h"
+#include "engine/input/OpenDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>

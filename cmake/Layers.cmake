@@ -3,7 +3,7 @@
 # of what they link, nothing else. An include across the layers then fails to
 # compile ("No such file or directory").
 #
-# Headers keep their paths from the repository root ("engine/Mailbox.h"): each
+# Headers keep their paths from the repository root ("engine/input/Mailbox.h"): each
 # library gets two small trees of links under the build folder, one with its
 # public headers (for its users) and one with its whole folder (for itself).
 
@@ -25,7 +25,8 @@ endfunction()
 # (a folder of the repository root) by its name.
 function(quill_own_folder target folder)
   set(root ${CMAKE_BINARY_DIR}/layers/own/${target})
-  file(MAKE_DIRECTORY ${root})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
   if(NOT EXISTS ${root}/${folder})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
   endif()

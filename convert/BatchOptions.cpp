@@ -1,6 +1,7 @@
 #include "BatchOptions.h"
 
-#include "engine/formats/DocumentFormats.h"
+#include "engine/document/PageSetup.h"
+#include "engine/output/Outputs.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -8,6 +9,23 @@
 namespace qm {
 
 namespace {
+
+// "a, b or c".
+QString oneOf(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.last();
+}
+
+// The output formats as the table has them, the default first.
+QString formatChoices()
+{
+    QStringList names = engine::OutputFormatNames();
+    if (!names.isEmpty())
+        names.first() += QStringLiteral(" (default)");
+    return oneOf(names);
+}
 
 QList<QCommandLineOption> optionList()
 {
@@ -20,8 +38,10 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("mbox"), QStringLiteral("Read every input file as an mbox mailbox (found by its content otherwise).")},
         {QStringLiteral("skip-existing"), QStringLiteral("Leave inputs whose result exists and is newer than the input.")},
         {QStringLiteral("report"), QStringLiteral("Write one JSON object per input to FILE as each finishes."), QStringLiteral("FILE")},
-        {QStringLiteral("format"), QStringLiteral("Write FORMAT: rtf (default), pdf, odt, html or txt."), QStringLiteral("FORMAT")},
-        {QStringLiteral("page"), QStringLiteral("Paper of RTF and PDF: a4 or letter (default: the locale's)."), QStringLiteral("PAPER")},
+        {QStringLiteral("format"), QStringLiteral("Write FORMAT: %1.").arg(formatChoices()), QStringLiteral("FORMAT")},
+        {QStringLiteral("page"), QStringLiteral("Paper of the formats with pages: %1 (default: the locale's).")
+                                     .arg(oneOf(engine::PaperNames())),
+         QStringLiteral("PAPER")},
         {QStringLiteral("shard"), QStringLiteral("Take only shard K of N of the inputs (by a hash of each path)."), QStringLiteral("K/N")},
         {{QStringLiteral("v"), QStringLiteral("verbose")}, QStringLiteral("Print each result's path also when standard output is a terminal.")},
         {{QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("Print only failures and the summary.")},
@@ -37,7 +57,7 @@ QString BatchUsage()
     QString text = QStringLiteral(
         "Usage: quillmere-convert [options] [FILE|MAILBOX...]\n"
         "Converts e-mail messages (.eml files, mbox files, Maildir folders) into RTF documents\n"
-        "(or PDF, OpenDocument text, HTML or plain text), next to each input or into one folder.\n"
+        "(or another --format), next to each input or into one folder.\n"
         "The messages of a mailbox go into a folder named after it, as NNNNN-subject.rtf (or the\n"
         "extension of the format).\n\nOptions:\n");
     for (const QCommandLineOption& o : optionList()) {
@@ -62,6 +82,9 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
     QCommandLineOption worker(QStringLiteral("worker"));
     worker.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(worker);
+    QCommandLineOption listFormats(QStringLiteral("list-formats"));
+    listFormats.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(listFormats);
     if (!parser.parse(QStringList{QStringLiteral("quillmere-convert")} + arguments)) {
         error = parser.errorText();
         return false;
@@ -69,6 +92,8 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
     options.help = parser.isSet(QStringLiteral("help"));
     options.version = parser.isSet(QStringLiteral("version"));
     options.worker = parser.isSet(worker);
+    options.listFormats = parser.isSet(listFormats);
+    options.format = engine::OutputFormats().first().id;
     options.outputFolder = parser.value(QStringLiteral("output"));
     options.recursiveFolder = parser.value(QStringLiteral("recursive"));
     options.filesFrom = parser.value(QStringLiteral("files-from"));
@@ -93,15 +118,15 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
     }
     if (parser.isSet(QStringLiteral("format"))) {
         options.format = parser.value(QStringLiteral("format")).toLower();
-        if (!engine::SaveFormatFromExtension(options.format)) {
-            error = QStringLiteral("--format needs rtf, pdf, odt, html or txt");
+        if (!engine::OutputFormatNamed(options.format)) {
+            error = QStringLiteral("--format needs %1").arg(oneOf(engine::OutputFormatNames()));
             return false;
         }
     }
     if (parser.isSet(QStringLiteral("page"))) {
         options.page = parser.value(QStringLiteral("page")).toLower();
-        if (options.page != u"a4" && options.page != u"letter") {
-            error = QStringLiteral("--page needs a4 or letter");
+        if (!engine::PaperNames().contains(options.page)) {
+            error = QStringLiteral("--page needs %1").arg(oneOf(engine::PaperNames()));
             return false;
         }
     }
@@ -123,7 +148,7 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
             return false;
         }
     }
-    if (!options.help && !options.version && !options.worker && options.files.isEmpty() &&
+    if (!options.help && !options.version && !options.worker && !options.listFormats && options.files.isEmpty() &&
         options.recursiveFolder.isEmpty() && options.filesFrom.isEmpty()) {
         error = QStringLiteral("no input: name files, or use --recursive or --files-from");
         return false;

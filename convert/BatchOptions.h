@@ -16,7 +16,7 @@ struct BatchOptions {
     bool skipExisting = false;
     bool mbox = false;        // --mbox: every input file is an mbox
     QString reportPath;       // --report: one JSON object per input
-    QString format = QStringLiteral("rtf"); // --format: rtf, pdf, odt, html or txt, also the results' extension
+    QString format;           // --format: a name of the output formats' table (the first when not given)
     QString page;             // --page: a4 or letter; empty: the paper of the locale
     int shard = 0;            // --shard K/N: K in 1..N; 0 takes every input
     int shards = 0;
@@ -25,6 +25,7 @@ struct BatchOptions {
     bool help = false;
     bool version = false;
     bool worker = false;      // internal: converts the jobs its coordinator sends
+    bool listFormats = false; // internal: the format names, one a line (for the shell's completion)
 };
 
 // Parses the arguments (without the program name). On a usage error returns

@@ -1,30 +1,21 @@
 #include "BatchPlan.h"
 
-#include "engine/Mailbox.h"
-#include "engine/formats/DocumentFormats.h"
-#include "support/Failure.h"
+#include "OutputNaming.h"
+#include "Sharding.h"
 
-#include "CollectingMessageBoxes.h"
-
+#include "engine/input/Inputs.h"
+#include "engine/input/MaildirInput.h"
+#include "engine/output/Outputs.h"
 #include "filelist/AddFolder.h"
-#include "filelist/EventYield.h"
-#include "filelist/FileList.h"
-#include "support/ApplicationError.h"
+#include "support/Failure.h"
 #include "support/FileUtils.h"
-#include "support/GuardedSteps.h"
-#include "support/PathUtils.h"
-#include "support/SafeFileName.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
-#include <QTextStream>
 
-#include <cstdio>
 #include <sys/stat.h>
-#include <tuple>
 
 namespace qm {
 
@@ -50,96 +41,16 @@ QStringList readPathList(const QString& source, QString& error)
     return paths;
 }
 
-} // namespace
-
-bool GatherInputs(const BatchOptions& options, QStringList& inputs, QString& error)
+QString extensionOf(const BatchOptions& options)
 {
-    inputs = options.files;
-    if (!options.recursiveFolder.isEmpty()) {
-        if (!FolderExists(options.recursiveFolder)) {
-            error = QStringLiteral("%1: no such folder").arg(options.recursiveFolder);
-            return false;
-        }
-        MemoryFileList found;
-        CollectingMessageBoxes boxes;
-        GuardedSteps scan(boxes, QString::fromUtf16(location::PushButton4_Click));
-        EventYield noWindow(1 << 30);
-        AddFolderFiles(scan, options.recursiveFolder, options.extension, found, boxes, noWindow);
-        inputs += found.texts();
-    }
-    if (!options.filesFrom.isEmpty()) {
-        const QStringList listed = readPathList(options.filesFrom, error);
-        if (!error.isEmpty())
-            return false;
-        inputs += listed;
-    }
-    return true;
+    const engine::OutputFormat* format = engine::OutputFormatNamed(options.format);
+    return format ? format->extension : QStringLiteral("rtf");
 }
 
-std::uint64_t PathHash(const QString& path)
+QString outputFolderOf(const BatchOptions& options)
 {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const char c : path.toUtf8()) {
-        hash ^= std::uint8_t(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
+    return options.outputFolder.isEmpty() ? QString() : QFileInfo(options.outputFolder).absoluteFilePath();
 }
-
-bool InShard(const QString& path, int k, int n)
-{
-    return n <= 1 || PathHash(path) % std::uint64_t(n) == std::uint64_t(k - 1);
-}
-
-QString CommandLineOutputPath(const QString& input, const QString& outputFolder, const QString& extension)
-{
-    const QString name = StripExtension(GetFileName(input)) + u'.' + extension;
-    QString folder = outputFolder.isEmpty() ? GetFolderPath(input) : outputFolder;
-    // Joined without CollapseBackslashes, which would print an absolute path here
-    // with a doubled leading separator.
-    while (folder.size() > 1 && folder.endsWith(kSeparator))
-        folder.chop(1);
-    if (folder.isEmpty())
-        return name;
-    if (folder == kSeparator)
-        return folder + name;
-    return folder + kSeparator + name;
-}
-
-QString MailboxDocumentName(int position, const QString& subject, const QString& extension)
-{
-    QString name = SafeFileName(subject, 80);
-    if (name.isEmpty())
-        name = QStringLiteral("no-subject");
-    return QStringLiteral("%1-%2.%3").arg(position, 5, 10, QLatin1Char('0')).arg(name, extension);
-}
-
-QString MailboxOutputFolder(const QString& mailbox, const QString& outputFolder)
-{
-    const QFileInfo info(QDir::cleanPath(mailbox));
-    QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    name = dot > 0 ? name.left(dot) : name + QStringLiteral("-documents");
-    return (outputFolder.isEmpty() ? info.absolutePath() : outputFolder) + u'/' + name;
-}
-
-namespace {
-
-enum class InputKind { Message, Mbox, Maildir };
-
-InputKind kindOf(const QString& path, const BatchOptions& options)
-{
-    const QFileInfo info(path);
-    if (info.isDir())
-        return engine::IsMaildir(path) ? InputKind::Maildir : InputKind::Message;
-    if (info.isFile() && (options.mbox || engine::LooksLikeMbox(path)))
-        return InputKind::Mbox;
-    return InputKind::Message;
-}
-
-} // namespace
-
-namespace {
 
 bool sameFile(const struct stat& a, const QByteArray& path)
 {
@@ -155,7 +66,28 @@ QString placeOf(const QString& path)
     return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
 }
 
+QDateTime modifiedTime(const QString& path) { return QFileInfo(path).lastModified(); }
+
 } // namespace
+
+bool GatherInputs(const BatchOptions& options, QStringList& inputs, QString& error)
+{
+    inputs = options.files;
+    if (!options.recursiveFolder.isEmpty()) {
+        if (!FolderExists(options.recursiveFolder)) {
+            error = QStringLiteral("%1: no such folder").arg(options.recursiveFolder);
+            return false;
+        }
+        ScanFolderTree(options.recursiveFolder, options.extension, {[&](const QString& path) { inputs << path; }, {}, {}});
+    }
+    if (!options.filesFrom.isEmpty()) {
+        const QStringList listed = readPathList(options.filesFrom, error);
+        if (!error.isEmpty())
+            return false;
+        inputs += listed;
+    }
+    return true;
+}
 
 QString SideFileClash(const QString& path, const QStringList& inputs, const BatchOptions& options)
 {
@@ -165,26 +97,28 @@ QString SideFileClash(const QString& path, const QStringList& inputs, const Batc
         sameFile(side, QFile::encodeName(options.filesFrom)))
         return QStringLiteral("is the list of inputs (--files-from)");
     const QString place = placeOf(path);
-    const QString folder = options.outputFolder.isEmpty() ? QString() : QFileInfo(options.outputFolder).absoluteFilePath();
-    const engine::SaveFormat format = engine::SaveFormatFromExtension(options.format).value_or(engine::SaveFormat::Rtf);
-    const QString extension = engine::SaveFormatExtension(format);
+    const QString folder = outputFolderOf(options);
+    const QString extension = extensionOf(options);
     static const QRegularExpression documentName(QStringLiteral("^\\d{5}-.*\\."));
+    const QFileInfo sideInfo(place);
+    const bool looksLikeDocument = sideInfo.fileName().endsWith(u'.' + extension) &&
+                                   documentName.match(sideInfo.fileName()).hasMatch();
     for (const QString& given : inputs) {
         const QString input = QFileInfo(given).absoluteFilePath();
-        const QByteArray native = QFile::encodeName(input);
-        if (exists && sameFile(side, native))
+        if (exists && sameFile(side, QFile::encodeName(input)))
             return QStringLiteral("is one of the inputs (%1)").arg(given);
         if (exists && engine::IsMaildir(input))
-            for (const engine::MaildirFile& file : engine::MaildirMessages(input))
+            for (const engine::InputMessage& file : engine::MaildirMessages(input))
                 if (file.refusal.isEmpty() && sameFile(side, file.native))
                     return QStringLiteral("is one of the inputs (%1)").arg(file.path);
-        // The results: the input's own, or a document of the mailbox it is.
-        if (placeOf(CommandLineOutputPath(input, folder, extension)) == place && kindOf(input, options) == InputKind::Message)
+        // The results: the input's own, or a document of the mailbox it is
+        // (what the input is, is looked at only when the name fits).
+        if (placeOf(ResultPath(input, folder, extension)) == place &&
+            !engine::DetectInput(input, options.mbox).isMailbox())
             return QStringLiteral("would be the result of %1").arg(given);
-        const QFileInfo sideInfo(place);
-        if (sideInfo.fileName().endsWith(u'.' + extension) && documentName.match(sideInfo.fileName()).hasMatch() &&
-            placeOf(MailboxOutputFolder(input, folder) + QStringLiteral("/x")) == placeOf(sideInfo.absolutePath() + QStringLiteral("/x")) &&
-            kindOf(input, options) != InputKind::Message)
+        if (looksLikeDocument && placeOf(MailboxOutputFolder(input, folder) + QStringLiteral("/x")) ==
+                                     placeOf(sideInfo.absolutePath() + QStringLiteral("/x")) &&
+            engine::DetectInput(input, options.mbox).isMailbox())
             return QStringLiteral("would be one of the documents of %1").arg(given);
     }
     // A slip of the shell (--report in/*.eml) makes the first message the
@@ -201,131 +135,90 @@ QString SideFileClash(const QString& path, const QStringList& inputs, const Batc
 struct BatchPlanner::State {
     QStringList inputs;
     BatchOptions options;
-    QString folder;     // the output folder, absolute; empty: beside each input
+    QString folder;    // the output folder, absolute; empty: beside each input
     QString extension;
-    int fileFormat = 0;
     qsizetype nextInput = 0;
-    QHash<QString, QString> writers; // output (cleaned) -> the input that writes it
+    ResultClaims claims;
 
     // The mailbox being read, if any: its messages come one at a time.
     QString mailbox;
-    QString documents;  // its folder of documents
+    QString documents; // its folder of documents
     QDateTime mailboxTime;
-    BatchEntry refusal; // why none of its messages is converted (when its folder is taken)
-    bool free = true;
-    std::unique_ptr<engine::MboxScanner> mbox;
-    bool unreadable = false; // the mbox could not be opened: one failed entry says so
-    QList<engine::MaildirFile> maildirFiles;
-    int maildirPosition = 0;
+    QString refusal;   // why none of its messages is converted (its folder is taken)
+    std::unique_ptr<engine::MessageSource> messages;
+    QString unreadable; // the mailbox could not be opened: one failed entry says why
 
     bool mine(const QString& key) const
     {
         return options.shards <= 0 || InShard(key, options.shard, options.shards);
     }
 
+    BatchEntry entryFor(const QString& input) const
+    {
+        BatchEntry e;
+        e.input = input;
+        e.format = options.format;
+        e.page = options.page;
+        return e;
+    }
+
     // With skipExisting, an entry whose result is newer than its input is left.
     void skipIfDone(BatchEntry& e, const QDateTime& inputTime) const
     {
+        if (!options.skipExisting || e.decision != BatchEntry::Decision::Convert)
+            return;
         const QFileInfo result(e.output);
-        if (options.skipExisting && result.exists() && result.lastModified() > inputTime) {
+        if (result.exists() && result.lastModified() > inputTime) {
             e.decision = BatchEntry::Decision::Skip;
             e.reason = QStringLiteral("its result is newer");
         }
     }
 
-    // Whether the output (a file, or a mailbox's folder of documents) is still
-    // free; else the entry fails and the earlier writer's result stays.
-    bool claim(BatchEntry& e, const QString& output, const QString& writer)
+    void fail(BatchEntry& e, const QString& reason) const
     {
-        const QString key = QDir::cleanPath(output);
-        const auto earlier = writers.constFind(key);
-        if (earlier == writers.constEnd()) {
-            writers.insert(key, writer);
-            return true;
-        }
         e.decision = BatchEntry::Decision::Fail;
-        e.reason = QStringLiteral("would overwrite %1, the result of %2").arg(output, *earlier);
-        return false;
-    }
-
-    void messageEntry(BatchEntry& e, int position, const QString& subject, const QDateTime& inputTime)
-    {
-        e.position = position;
-        e.output = documents + u'/' + MailboxDocumentName(position, subject, extension);
-        e.fileFormat = fileFormat;
-        e.page = options.page;
-        if (free)
-            skipIfDone(e, inputTime);
-        else
-            std::tie(e.decision, e.reason) = std::tie(refusal.decision, refusal.reason);
+        e.reason = reason;
     }
 
     // The next message of the mailbox being read; false when it has no more.
     bool nextMessage(BatchEntry& e)
     {
-        if (mbox) {
-            engine::MailboxMessage m;
-            while (mbox->next(m)) {
-                if (!mine(mailbox + u'#' + QString::number(m.position)))
-                    continue;
-                e = BatchEntry();
-                e.input = mailbox;
-                e.messageId = m.messageId;
-                e.mboxBegin = m.begin;
-                e.mboxEnd = m.end;
-                messageEntry(e, m.position, m.subject, mailboxTime);
-                return true;
-            }
-            mbox.reset();
-            return false;
-        }
-        while (maildirPosition < maildirFiles.size()) {
-            const engine::MaildirFile& file = maildirFiles[maildirPosition++];
-            if (!mine(mailbox + u'#' + QString::number(maildirPosition)))
+        engine::InputMessage m;
+        while (messages->next(m)) {
+            if (!mine(MessageShardKey(mailbox, m.position)))
                 continue;
-            e = BatchEntry();
-            e.input = file.path;
-            if (QFile::encodeName(file.path) != file.native)
-                e.nativeInput = file.native;
-            if (!file.refusal.isEmpty()) {
-                messageEntry(e, maildirPosition, QString(), QDateTime());
-                e.decision = BatchEntry::Decision::Fail;
-                e.reason = file.refusal;
-                return true;
-            }
-            const engine::MailboxMessage m = engine::MessageSummary(file.native);
+            e = entryFor(m.begin >= 0 || m.path.isEmpty() ? mailbox : m.path);
+            e.position = m.position;
             e.messageId = m.messageId;
-            struct stat st;
-            const QDateTime modified = ::stat(file.native.constData(), &st) == 0
-                                           ? QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
-                                                                            st.st_mtim.tv_nsec / 1000000)
-                                           : QDateTime();
-            messageEntry(e, maildirPosition, m.subject, modified);
+            e.mboxBegin = m.begin;
+            e.mboxEnd = m.end;
+            if (!m.native.isEmpty() && QFile::encodeName(m.path) != m.native)
+                e.nativeInput = m.native;
+            e.output = documents + u'/' + MailboxDocumentName(m.position, m.subject, extension);
+            if (!refusal.isEmpty())
+                fail(e, refusal);
+            else if (!m.refusal.isEmpty())
+                fail(e, m.refusal);
+            skipIfDone(e, m.modified.isValid() ? m.modified : mailboxTime);
             return true;
         }
-        maildirFiles.clear();
+        messages.reset();
         return false;
     }
 
     // Starts reading a mailbox: claims its folder of documents once, so the
     // plan holds nothing per message, however large the mailbox.
-    void openMailbox(const QString& input, InputKind kind)
+    void openMailbox(const QString& input, const engine::InputKind& kind)
     {
         mailbox = input;
         documents = MailboxOutputFolder(input, folder);
-        mailboxTime = QFileInfo(input).lastModified();
-        refusal = BatchEntry();
-        free = claim(refusal, documents, input);
-        maildirPosition = 0;
-        if (kind == InputKind::Maildir) {
-            maildirFiles = engine::MaildirMessages(input);
-            return;
-        }
+        mailboxTime = modifiedTime(input);
+        refusal = claims.claim(documents, input);
         try {
-            mbox = std::make_unique<engine::MboxScanner>(input);
-        } catch (const Failure&) {
-            mbox.reset(); // reported when its first message is asked for
-            unreadable = true;
+            messages = kind.open(input, true);
+        } catch (const Failure& failure) {
+            messages.reset();
+            unreadable = QStringLiteral("the mailbox cannot be read (%1)").arg(failure.description);
         }
     }
 };
@@ -335,10 +228,8 @@ BatchPlanner::BatchPlanner(const QStringList& inputs, const BatchOptions& option
     State& s = *state_;
     s.inputs = inputs;
     s.options = options;
-    s.folder = options.outputFolder.isEmpty() ? QString() : QFileInfo(options.outputFolder).absoluteFilePath();
-    const engine::SaveFormat format = engine::SaveFormatFromExtension(options.format).value_or(engine::SaveFormat::Rtf);
-    s.extension = engine::SaveFormatExtension(format);
-    s.fileFormat = int(format);
+    s.folder = outputFolderOf(options);
+    s.extension = extensionOf(options);
 }
 
 BatchPlanner::~BatchPlanner() = default;
@@ -347,15 +238,13 @@ bool BatchPlanner::next(BatchEntry& e)
 {
     State& s = *state_;
     for (;;) {
-        if ((s.mbox || !s.maildirFiles.isEmpty()) && s.nextMessage(e))
+        if (s.messages && s.nextMessage(e))
             return true;
-        if (s.unreadable) {
-            s.unreadable = false;
-            e = BatchEntry();
-            e.input = s.mailbox;
+        if (!s.unreadable.isEmpty()) {
+            e = s.entryFor(s.mailbox);
             e.output = s.documents;
-            e.decision = BatchEntry::Decision::Fail;
-            e.reason = QStringLiteral("the mailbox cannot be read");
+            s.fail(e, s.unreadable);
+            s.unreadable.clear();
             return true;
         }
         if (s.nextInput >= s.inputs.size())
@@ -364,53 +253,60 @@ bool BatchPlanner::next(BatchEntry& e)
         // Absolute: the naming rules take a leading separator for a root or
         // network prefix, so a relative name must not reach them.
         const QString input = QFileInfo(given).absoluteFilePath();
-        const InputKind kind = kindOf(input, s.options);
-        if (kind != InputKind::Message) {
-            s.openMailbox(input, kind);
+        const QFileInfo info(input);
+        const bool missing = !info.exists() && !info.isSymLink();
+        const engine::Detection detected =
+            missing ? engine::Detection{} : engine::DetectInput(input, s.options.mbox);
+        if (detected.isMailbox()) {
+            s.openMailbox(input, *detected.kind);
             continue;
         }
         if (!s.mine(given))
             continue;
-        const QFileInfo info(input);
-        e = BatchEntry();
-        e.input = input;
-        e.output = CommandLineOutputPath(e.input, s.folder, s.extension);
-        e.fileFormat = s.fileFormat;
-        e.page = s.options.page;
-        if (info.isDir()) {
-            e.decision = BatchEntry::Decision::Fail;
-            e.reason = QStringLiteral("is a folder, not a message file");
-        } else if (!info.exists() && !info.isSymLink()) {
-            e.decision = BatchEntry::Decision::Fail;
+        e = s.entryFor(input);
+        e.output = ResultPath(input, s.folder, s.extension);
+        if (missing) {
             // Bytes of a name that are not UTF-8 reach the program as U+FFFD, so
             // the file cannot be found under the name it was given by.
-            e.reason = given.contains(QChar::ReplacementCharacter)
-                           ? QStringLiteral("cannot be opened: its name is not valid UTF-8; rename the file to convert it")
-                           : QStringLiteral("no such file");
-        } else if (s.claim(e, e.output, e.input)) {
+            s.fail(e, given.contains(QChar::ReplacementCharacter)
+                          ? QStringLiteral("cannot be opened: its name is not valid UTF-8; rename the file to convert it")
+                          : QStringLiteral("no such file"));
+        } else if (!detected.kind) {
+            s.fail(e, detected.refusal);
+        } else if (const QString why = s.claims.claim(e.output, e.input); !why.isEmpty()) {
+            s.fail(e, why);
+        } else {
             s.skipIfDone(e, info.lastModified());
         }
         return true;
     }
 }
 
-QList<BatchEntry> PlanBatch(const QStringList& inputs, const BatchOptions& options)
-{
-    BatchPlanner planner(inputs, options);
-    QList<BatchEntry> entries;
-    BatchEntry e;
-    while (planner.next(e))
-        entries << e;
-    return entries;
-}
-
 qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options, const std::atomic<bool>* stop)
 {
-    BatchPlanner planner(inputs, options);
+    const auto stopped = [&] { return stop && *stop; };
+    const auto mine = [&](const QString& key) {
+        return options.shards <= 0 || InShard(key, options.shard, options.shards);
+    };
     qsizetype count = 0;
-    BatchEntry e;
-    while (!(stop && *stop) && planner.next(e))
-        ++count;
+    for (const QString& given : inputs) {
+        if (stopped())
+            break;
+        const QString input = QFileInfo(given).absoluteFilePath();
+        const engine::Detection detected = engine::DetectInput(input, options.mbox);
+        if (!detected.isMailbox()) {
+            count += mine(given) ? 1 : 0;
+            continue;
+        }
+        try {
+            const std::unique_ptr<engine::MessageSource> messages = detected.kind->open(input, false);
+            engine::InputMessage m;
+            while (!stopped() && messages->next(m))
+                count += mine(MessageShardKey(input, m.position)) ? 1 : 0;
+        } catch (const Failure&) {
+            ++count; // reported as one failed entry
+        }
+    }
     return count;
 }
 

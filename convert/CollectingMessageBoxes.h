@@ -1,10 +1,11 @@
 #pragma once
-// Message boxes for a program without a window: every box's text is kept for
-// the caller to print; questions are answered Yes.
+// Message boxes for a program without a window: the failures that would be
+// reported in "Application Error" boxes are kept as values for the caller;
+// questions are answered Yes, other boxes are passed over.
 
 #include "support/MessageBoxes.h"
 
-#include <QStringList>
+#include <QList>
 
 namespace qm {
 
@@ -12,14 +13,12 @@ class CollectingMessageBoxes : public MessageBoxes {
 public:
     BoxAnswer show(const BoxRequest& request) override
     {
-        texts.append(request.text);
+        if (request.failure)
+            failures.append(*request.failure);
         return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Yes;
     }
 
-    // A box text on one line: its line breaks become "; ", empty lines vanish.
-    static QString oneLine(const QString& text);
-
-    QStringList texts;
+    QList<FailureReport> failures;
 };
 
 } // namespace qm

@@ -1,18 +1,18 @@
 #include "CommandLineConverter.h"
 
-#include "CollectingMessageBoxes.h"
 #include "BatchOptions.h"
 #include "BatchPlan.h"
 #include "BatchRun.h"
-#include "EntryConversion.h"
 #include "ProgressLine.h"
 
+#include "engine/output/Outputs.h"
 #include "support/ApplicationError.h"
 #include "support/FileUtils.h"
 #include "support/GuardedSteps.h"
 #include "support/PathUtils.h"
 #include "support/TemporaryFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -21,42 +21,6 @@
 #include <unistd.h>
 
 namespace qm {
-
-QString CollectingMessageBoxes::oneLine(const QString& text)
-{
-    QStringList parts;
-    for (const QString& line : QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty())
-            parts << line.trimmed();
-    }
-    return parts.join(QStringLiteral("; "));
-}
-
-FileConversion ConvertOneFile(const QString& input, const QString& outputFolder,
-                              const automation::ClassRegistry& registry)
-{
-    FileConversion result;
-    // Paths are made absolute: the run's naming rules take a leading separator
-    // for a network prefix, so a relative name must not reach them.
-    result.input = QFileInfo(input).absoluteFilePath();
-    const QString folder = outputFolder.isEmpty() ? QString() : QFileInfo(outputFolder).absoluteFilePath();
-    result.output = CommandLineOutputPath(result.input, folder);
-
-    // The window converts a missing input into an empty document without a word;
-    // here a missing input is a failure of its own.
-    const QFileInfo info(result.input);
-    if (!info.exists() || info.isDir()) {
-        result.failures << makeFailure(err::FileNotFound, result.input).description;
-        return result;
-    }
-
-    CollectingMessageBoxes boxes;
-    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
-    ConvertEntry(run, result.input, result.output, EntryServices{registry, TemporaryFolder(), {}});
-    for (const QString& text : boxes.texts)
-        result.failures << CollectingMessageBoxes::oneLine(text);
-    return result;
-}
 
 int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry& registry,
                    QTextStream& out, QTextStream& err, const QString& workerProgram)
@@ -71,12 +35,20 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         out << BatchUsage();
         return 0;
     }
+    if (options.listFormats) {
+        for (const QString& name : engine::OutputFormatNames())
+            out << name << "\n";
+        return 0;
+    }
     if (options.version) {
         out << "quillmere-convert " << QUILL_VERSION << "\n";
         return 0;
     }
-    if (!options.outputFolder.isEmpty() && !FolderExists(options.outputFolder)) {
-        err << "quillmere-convert: " << options.outputFolder << ": no such folder\n";
+    // The folder for the results is made when it is missing, with its parents.
+    if (!options.outputFolder.isEmpty() && !FolderExists(options.outputFolder) &&
+        !QDir().mkpath(options.outputFolder)) {
+        err << "quillmere-convert: " << options.outputFolder << ": the folder cannot be made"
+            << (QFileInfo::exists(options.outputFolder) ? " (a file has that name)" : "") << "\n";
         return 2;
     }
     // The real program stops cleanly when told to (a scheduler's SIGTERM, Ctrl+C):

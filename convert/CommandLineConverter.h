@@ -11,18 +11,6 @@
 
 namespace qm {
 
-struct FileConversion {
-    QString input;
-    QString output;
-    QStringList failures; // the failure reports, in order
-    bool ok() const { return failures.isEmpty(); }
-};
-
-// Converts one file along the conversion run's own path (ConvertEntry), its
-// failure reports collected instead of shown.
-FileConversion ConvertOneFile(const QString& input, const QString& outputFolder,
-                              const automation::ClassRegistry& registry);
-
 // The whole command: arguments without the program name. Prints the output path
 // of each converted file on `out`, "FILE: reason" for each failed one and a
 // summary on `err`; returns 0 when every file converted (or was skipped), 1

@@ -1,7 +1,10 @@
 #include "ConversionRun.h"
 
 #include "EntryConversion.h"
+#include "OutputNaming.h"
 #include "WordService.h"
+
+#include "engine/input/Inputs.h"
 
 #include "filelist/FileList.h"
 #include "support/ApplicationError.h"
@@ -11,26 +14,80 @@
 #include "support/PathUtils.h"
 #include "support/WindowPointer.h"
 
+#include <QDir>
+
 namespace qm {
 
 void ChooseOutputPath(GuardedSteps& run, const QString& entryPath,
-                      const OutputDestination& destination, QString& outputPath)
+                      const OutputDestination& destination, QString& outputPath, bool mailbox)
 {
-    const QString rtf = QStringLiteral(".rtf");
+    const QString rtf = QStringLiteral("rtf");
     if (run.test(130, [&] { return destination.Option1Selected(); })) {
         run.step(132, [&] {
-            const QString base = StripExtension(GetFileName(entryPath));
-            outputPath = CollapseBackslashes(destination.FolderText() + kSeparator + base + rtf);
+            outputPath = mailbox ? MailboxOutputFolder(entryPath, destination.FolderText())
+                                 : ResultPath(entryPath, destination.FolderText(), rtf);
         });
         return;
     }
     if (run.test(134, [&] { return destination.Option2Selected(); })) {
         run.step(136, [&] {
-            const QString base = StripExtension(GetFileName(entryPath));
-            outputPath = CollapseBackslashes(GetFolderPath(entryPath) + kSeparator + base + rtf);
+            outputPath = mailbox ? MailboxOutputFolder(entryPath, QString()) : ResultPath(entryPath, QString(), rtf);
         });
     }
 }
+
+namespace {
+
+// A result that an earlier entry of this run writes is not written again
+// (step 140): the earlier one stays, and the report names it.
+bool claimResult(GuardedSteps& op, ResultClaims& claims, const QString& output, const QString& entryPath)
+{
+    return output.isEmpty() || op.step(140, [&] {
+        if (const QString why = claims.claim(output, entryPath); !why.isEmpty())
+            raise(Failure{err::PathFileAccess, QStringLiteral("The result %1").arg(why)});
+    });
+}
+
+// A mailbox on the list gives one document per message, in its folder of
+// documents, as quillmere-convert does; a message that cannot be read gets its
+// report and the others go on. Returns false when the window was closed.
+bool convertMailbox(GuardedSteps& op, const QString& mailbox, const engine::InputKind& kind, const QString& folder,
+                    const EntryServices& services, const std::function<bool()>& goOn)
+{
+    if (!op.step(140, [&] {
+            if (!QDir().mkpath(folder))
+                raise(Failure{err::PathFileAccess, QStringLiteral("The folder for the documents of the mailbox "
+                                                                  "cannot be made: %1").arg(folder)});
+        }))
+        return true;
+    std::unique_ptr<engine::MessageSource> messages;
+    if (!op.step(142, [&] { messages = kind.open(mailbox, true); }))
+        return true;
+    const QString base = StripExtension(GetFileName(mailbox));
+    engine::InputMessage message;
+    while (messages->next(message)) {
+        if (!goOn())
+            return false;
+        const QString number = QStringLiteral("%1").arg(message.position, 5, 10, QLatin1Char('0'));
+        EntrySource source{mailbox, base + u'-' + number, {}, message.refusal};
+        if (message.refusal.isEmpty()) {
+            try {
+                source.bytes = engine::ReadInputMessage(mailbox, message);
+            } catch (const Failure& failure) {
+                source.refusal = QStringLiteral("Message %1 of the mailbox cannot be read (%2)")
+                                     .arg(message.position)
+                                     .arg(failure.description);
+            }
+        }
+        if (message.begin < 0 && !message.path.isEmpty())
+            source.path = message.path; // a Maildir's message: its own file is the input
+        ConvertEntry(op, source, folder + kSeparator + MailboxDocumentName(message.position, message.subject, QStringLiteral("rtf")),
+                     services);
+    }
+    return true;
+}
+
+} // namespace
 
 void PushButton2_Click(ConversionRunContext& c)
 {
@@ -72,7 +129,8 @@ void PushButton2_Click(ConversionRunContext& c)
     op.step(114, [&] { n = c.list.Count(); });
     QString entryPath;
     QString outputPath; // belongs to the run: kept when no destination is selected
-    const EntryServices services{c.registry, c.temporaryFolder, c.yield};
+    const EntryServices services{c.registry, c.temporaryFolder, c.yield, false, RtfFileFormat(), QString()};
+    ResultClaims claims; // the results of this run so far
     for (int i = 1; i <= n; ++i) {
         if (!yieldAt(116))
             return;
@@ -92,8 +150,17 @@ void PushButton2_Click(ConversionRunContext& c)
         });
         if (!yieldAt(126))
             return;
-        ChooseOutputPath(op, entryPath, c.destination, outputPath);
-        ConvertEntry(op, entryPath, outputPath, services);
+        const engine::Detection input = engine::DetectInput(entryPath);
+        ChooseOutputPath(op, entryPath, c.destination, outputPath, input.isMailbox());
+        if (!claimResult(op, claims, outputPath, entryPath))
+            continue;
+        if (input.isMailbox()) {
+            const auto goOn = [&] { return yieldAt(126); };
+            if (!convertMailbox(op, entryPath, *input.kind, outputPath, services, goOn))
+                return;
+        } else {
+            ConvertEntry(op, EntrySource{entryPath, {}, {}, input.refusal}, outputPath, services);
+        }
         if (c.windowClosed && c.windowClosed())
             return;
     }

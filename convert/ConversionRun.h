@@ -51,9 +51,10 @@ struct ConversionRunContext {
 void PushButton2_Click(ConversionRunContext& context);
 
 // Steps 130 to 136: the output path of an entry under the destination as it is
-// now; outputPath keeps its value when no option is selected.
+// now (for a mailbox, the folder of its documents); outputPath keeps its value
+// when no option is selected.
 void ChooseOutputPath(class GuardedSteps& run, const QString& entryPath,
-                      const OutputDestination& destination, QString& outputPath);
+                      const OutputDestination& destination, QString& outputPath, bool mailbox = false);
 
 inline constexpr char16_t kNoFilesAdded[] = u"No files added.";
 inline constexpr char16_t kFolderDoesNotExist[] = u"Folder does not exist. Please select another folder.";

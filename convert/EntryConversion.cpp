@@ -16,9 +16,10 @@ QString TemporaryPathFor(const QString& entryPath, const QString& temporaryFolde
            QStringLiteral(".mht");
 }
 
-QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString& outputPath,
+QString ConvertEntry(GuardedSteps& run, const EntrySource& source, const QString& outputPath,
                      const EntryServices& services)
 {
+    const QString& entryPath = source.path;
     // The entry's own guard, so that skipping the rest of this entry leaves the
     // run going on with the next one.
     GuardedSteps entry(run.boxes(), run.locationText());
@@ -28,7 +29,11 @@ QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString&
     };
 
     QString temporaryPath;
-    entry.step(128, [&] { temporaryPath = TemporaryPathFor(entryPath, services.temporaryFolder); });
+    entry.step(128, [&] {
+        temporaryPath = source.name.isEmpty()
+                            ? TemporaryPathFor(entryPath, services.temporaryFolder)
+                            : services.temporaryFolder + kSeparator + source.name + QStringLiteral(".mht");
+    });
 
     TemporaryCopy copy;
     // quillmere-convert removes its copy however the entry ends.
@@ -53,14 +58,21 @@ QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString&
     });
     if (outputIsInput)
         return temporaryPath;
-    if (!entry.step(142, [&] { copy.CopyFrom(entryPath); }))
+    if (!entry.step(142, [&] {
+            if (!source.refusal.isEmpty())
+                raise(Failure{err::PathFileAccess, QStringLiteral("%1: %2").arg(source.refusal, entryPath)});
+            if (source.bytes)
+                copy.CopyFromBytes(*source.bytes);
+            else
+                copy.CopyFrom(entryPath);
+        }))
         return temporaryPath;
 
     PrepareMessage(temporaryPath, entry);
 
     WordEntry word;
     entry.step(192, [&] { CreateWordInstance(services.registry, word); });
-    entry.step(194, [&] { OpenInWord(word, temporaryPath); });
+    entry.step(194, [&] { OpenInWord(word, temporaryPath, services.paper); });
     entry.step(196, [&] { SaveAsInWord(word, outputPath, services.fileFormat); });
     entry.step(198, [&] { QuitWord(word); });
     return temporaryPath;

@@ -4,8 +4,8 @@
 
 #include <QList>
 
-#include "engine/HeaderBlockMarker.h"
-#include "engine/MessageOutline.h"
+#include "engine/input/HeaderBlockMarker.h"
+#include "engine/input/MessageOutline.h"
 
 
 namespace qm {

@@ -4,7 +4,7 @@
 #include "HeaderScan.h"
 #include "ReadFileToString.h"
 
-#include "engine/MessageOutline.h"
+#include "engine/input/MessageOutline.h"
 #include "support/FileUtils.h"
 #include "support/GuardedSteps.h"
 

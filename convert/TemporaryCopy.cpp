@@ -166,4 +166,26 @@ void TemporaryCopy::CopyFrom(const QString& inputPath)
         fail(errno, path_);
 }
 
+void TemporaryCopy::CopyFromBytes(const QByteArray& bytes)
+{
+    if (!fd_.valid())
+        raise(takeFailure_ ? *takeFailure_ : makeFailure(err::PathFileAccess, path_));
+    const auto fail = [&](int error) {
+        ::ftruncate(fd_.get(), 0);
+        raiseErrno(error, path_);
+    };
+    if (::lseek(fd_.get(), 0, SEEK_SET) != 0)
+        fail(errno);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd_.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(n < 0 ? errno : EIO);
+        done += n;
+    }
+    if (::ftruncate(fd_.get(), off_t(bytes.size())) != 0)
+        fail(errno);
+}
+
 } // namespace qm

@@ -35,6 +35,8 @@ public:
     // read, and without blocking. Raises a failure with the reason when the
     // input cannot be read or the copy cannot be written.
     void CopyFrom(const QString& inputPath);
+    // The same from a message's bytes (a message of a mailbox).
+    void CopyFromBytes(const QByteArray& bytes);
 
     // The path taken; before a successful Take, the path asked for.
     const QString& path() const { return path_; }

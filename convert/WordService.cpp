@@ -1,6 +1,7 @@
 #include "WordService.h"
 
 #include "engine/automation/EngineApplication.h"
+#include "engine/output/Outputs.h"
 #include "support/MessageBoxes.h"
 
 namespace qm {
@@ -84,9 +85,11 @@ bool WordOpenCancelsRun(const automation::ClassRegistry& registry, MessageBoxes&
     return false;
 }
 
-NamedArguments WordOpenArguments(const QString& temporaryPath)
+int RtfFileFormat() { return engine::OutputFormatNamed(QStringLiteral("rtf"))->fileFormat; }
+
+NamedArguments WordOpenArguments(const QString& temporaryPath, const QString& paper)
 {
-    return {
+    NamedArguments arguments{
         {QStringLiteral("Filename"), Variant(temporaryPath)},
         {QStringLiteral("ConfirmConversions"), automationFalse()},
         {QStringLiteral("ReadOnly"), automationFalse()},
@@ -99,6 +102,9 @@ NamedArguments WordOpenArguments(const QString& temporaryPath)
         {QStringLiteral("Format"), integer16(qint16(automation::kOpenFormatAuto))},
         {QStringLiteral("XMLTransform"), emptyString()},
     };
+    if (!paper.isEmpty())
+        arguments.append({QStringLiteral("Paper"), Variant(paper)});
+    return arguments;
 }
 
 NamedArguments WordSaveAsArguments(const QString& outputPath, int fileFormat)
@@ -124,17 +130,17 @@ void CreateWordInstance(const automation::ClassRegistry& registry, WordEntry& en
     entry.application = registry.createObject(serviceClass());
 }
 
-void OpenInWord(WordEntry& entry, const QString& temporaryPath)
+void OpenInWord(WordEntry& entry, const QString& temporaryPath, const QString& paper)
 {
     entry.document.reset();
     const automation::ObjectPtr documents =
         automation::toObject(automation::invoke(entry.application, u"Documents"));
-    entry.document = automation::toObject(automation::invoke(documents, u"Open", WordOpenArguments(temporaryPath)));
+    entry.document = automation::toObject(automation::invoke(documents, u"Open", WordOpenArguments(temporaryPath, paper)));
 }
 
 void SaveAsRtfInWord(WordEntry& entry, const QString& outputPath)
 {
-    SaveAsInWord(entry, outputPath, automation::kSaveFormatRtf);
+    SaveAsInWord(entry, outputPath, RtfFileFormat());
 }
 
 void SaveAsInWord(WordEntry& entry, const QString& outputPath, int fileFormat)

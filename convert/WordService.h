@@ -37,10 +37,14 @@ bool IsWordRunning(const automation::ClassRegistry& registry);
 // No to the question. Failures pass to the caller.
 bool WordOpenCancelsRun(const automation::ClassRegistry& registry, MessageBoxes& boxes);
 
-// The named arguments of the two document calls, in the order passed.
-automation::NamedArguments WordOpenArguments(const QString& temporaryPath);
-automation::NamedArguments WordSaveAsArguments(const QString& outputPath,
-                                               int fileFormat = automation::kSaveFormatRtf);
+// The FileFormat code of RTF, the format the window writes.
+int RtfFileFormat();
+
+// The named arguments of the two document calls, in the order passed. A paper
+// ("a4", "letter") goes to the engine's own "Paper" argument; the window names
+// none, and the engine lays the document out for the locale's paper.
+automation::NamedArguments WordOpenArguments(const QString& temporaryPath, const QString& paper = QString());
+automation::NamedArguments WordSaveAsArguments(const QString& outputPath, int fileFormat = RtfFileFormat());
 
 // The handles of one entry of the run. Each step clears the handle it sets
 // before trying, so a failed step leaves no handle of an earlier entry behind.
@@ -52,7 +56,7 @@ struct WordEntry {
 // Step 192: a new instance.
 void CreateWordInstance(const automation::ClassRegistry& registry, WordEntry& entry);
 // Step 194: Documents.Open of the temporary file.
-void OpenInWord(WordEntry& entry, const QString& temporaryPath);
+void OpenInWord(WordEntry& entry, const QString& temporaryPath, const QString& paper = QString());
 // Step 196: SaveAs RTF under the output path.
 void SaveAsRtfInWord(WordEntry& entry, const QString& outputPath);
 // The same in another format (a FileFormat code of SaveAs).

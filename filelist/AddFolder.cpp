@@ -32,13 +32,37 @@ QString extensionPrompt()
 
 } // namespace
 
-void AddFolderFiles(GuardedSteps& op, const QString& chosen, const QString& extension, FileList& list,
-                    MessageBoxes& boxes, EventYield& yield)
+namespace {
+
+// Hands the failures of the scan's steps on as values.
+class ScanReports final : public MessageBoxes {
+public:
+    explicit ScanReports(const FolderScanHooks& hooks) : hooks_(hooks) {}
+    BoxAnswer show(const BoxRequest& request) override
+    {
+        if (request.failure && hooks_.failed)
+            hooks_.failed(*request.failure);
+        return BoxAnswer::Ok;
+    }
+
+private:
+    const FolderScanHooks& hooks_;
+};
+
+} // namespace
+
+void ScanFolderTree(const QString& chosen, const QString& extension, const FolderScanHooks& hooks)
 {
+    ScanReports reports(hooks);
+    GuardedSteps op(reports, QString::fromUtf16(location::PushButton4_Click));
+    const auto yield = [&] {
+        if (hooks.yield)
+            hooks.yield();
+    };
     FolderScanState state(yield);
     QStringList folders;
     op.step(110, [&] { folders = QStringList{FolderEntry(chosen)}; });
-    op.step(112, [&] { GetSubDirectories2016(folders, true, boxes, state); });
+    op.step(112, [&] { GetSubDirectories2016(folders, true, reports, state); });
 
     const QString pattern = QStringLiteral("*.") + extension;
     for (QString folder : std::as_const(folders)) { // 114
@@ -46,17 +70,30 @@ void AddFolderFiles(GuardedSteps& op, const QString& chosen, const QString& exte
         QStringList names;
         op.step(118, [&] { names = ListFiles(folder, pattern); });
         for (const QString& name : std::as_const(names)) { // 120
-            // Not one of the numbered steps: keeps the window alive through long
-            // folders without paying for the window system on every file.
+            // Not one of the numbered steps: keeps a window alive through long
+            // folders.
             yield();
             if (op.test(122, [&] { return name.startsWith(QLatin1Char('~')); }))
                 continue;
             QString path;
             op.step(124, [&] { path = folder + kSeparator + name; });
             if (op.test(126, [&] { return FileQualifiesForList(path); }))
-                op.step(126, [&] { list.Append(CollapseBackslashes(path)); });
+                op.step(126, [&] {
+                    if (hooks.found)
+                        hooks.found(CollapseBackslashes(path));
+                });
         } // 128
     }
+}
+
+void AddFolderFiles(const QString& chosen, const QString& extension, FileList& list, MessageBoxes& boxes,
+                    EventYield& yield)
+{
+    ScanFolderTree(chosen, extension,
+                   {[&](const QString& path) { list.Append(path); }, [&] { yield(); },
+                    [&](const FailureReport& r) {
+                        ShowApplicationError(boxes, r.location, r.failure, r.step, r.filePath);
+                    }});
 }
 
 void PushButton4_Click(AddFolderContext& context)
@@ -91,7 +128,7 @@ void PushButton4_Click(AddFolderContext& context)
     op.step(108, [&] { context.pointer.setMousePointer(PointerValue::Hourglass); });
 
     EventYield yield;
-    AddFolderFiles(op, chosen, extension, context.list, context.boxes, yield);
+    AddFolderFiles(chosen, extension, context.list, context.boxes, yield);
 
     op.step(130, [&] { context.pointer.setMousePointer(PointerValue::Default); });
 }

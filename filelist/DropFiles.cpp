@@ -42,7 +42,7 @@ bool entryExists(const QString& path)
 bool dropFolder(GuardedSteps& op, const QString& dropped, FileList& list, MessageBoxes& boxes,
                 EventYield& yield)
 {
-    FolderScanState state(yield);
+    FolderScanState state([&] { yield(); });
     QStringList folders;
     if (!op.step(106, [&] { folders = QStringList{FolderEntry(dropped)}; }))
         return false;

@@ -76,7 +76,7 @@ struct Subfolder {
 // yielding to the window system as it goes. A failure ends the reading and is
 // returned; the entries read before it are kept.
 std::optional<Failure> readSubfolders(DIR* dir, const QString& folder,
-                                      std::vector<Subfolder>& entries, EventYield& yield)
+                                      std::vector<Subfolder>& entries, const std::function<void()>& yield)
 {
     std::optional<Failure> failure;
     try {
@@ -156,7 +156,7 @@ bool FileQualifiesForList(const QString& path)
 void GetSubDirectories2016(QStringList& folders, bool recurse, MessageBoxes& boxes)
 {
     EventYield yield;
-    FolderScanState state(yield);
+    FolderScanState state([&] { yield(); });
     GetSubDirectories2016(folders, recurse, boxes, state);
 }
 

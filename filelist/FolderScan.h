@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -17,8 +18,8 @@ class MessageBoxes;
 // and every folder (device and inode) already in a collection, so that symbolic
 // links that loop back never make a folder be entered twice.
 struct FolderScanState {
-    explicit FolderScanState(EventYield& y) : yield(y) {}
-    EventYield& yield;
+    explicit FolderScanState(std::function<void()> y) : yield(std::move(y)) {}
+    std::function<void()> yield; // never empty
     std::set<std::pair<std::uint64_t, std::uint64_t>> known;
     bool seeded = false;
 };

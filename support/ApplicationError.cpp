@@ -23,9 +23,16 @@ QString ApplicationErrorText(const QString& locationText, const QString& descrip
 void ShowApplicationError(MessageBoxes& boxes, const QString& locationText,
                           const QString& description, int step, const QString& filePath)
 {
+    ShowApplicationError(boxes, locationText, Failure{0, description}, step, filePath);
+}
+
+void ShowApplicationError(MessageBoxes& boxes, const QString& locationText, const Failure& failure, int step,
+                          const QString& filePath)
+{
+    const FailureReport report{locationText, step, failure, filePath};
     boxes.show(BoxRequest{QString::fromUtf16(kApplicationErrorTitle),
-                          ApplicationErrorText(locationText, description, step, filePath),
-                          BoxIcon::Warning, BoxButtons::Ok});
+                          ApplicationErrorText(locationText, failure.description, step, filePath),
+                          BoxIcon::Warning, BoxButtons::Ok, &report});
 }
 
 } // namespace qm

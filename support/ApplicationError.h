@@ -35,5 +35,8 @@ QString ApplicationErrorText(const QString& locationText, const QString& descrip
 void ShowApplicationError(MessageBoxes& boxes, const QString& locationText,
                           const QString& description, int step,
                           const QString& filePath = QString());
+// The same for a failure with its number, which goes with the box as a value.
+void ShowApplicationError(MessageBoxes& boxes, const QString& locationText, const Failure& failure, int step,
+                          const QString& filePath = QString());
 
 } // namespace qm

@@ -18,7 +18,7 @@ void GuardedSteps::handle(const Failure& failure)
     switch (decision) {
     case Decision::Report:
         try {
-            ShowApplicationError(boxes_, location_, failure.description, current_, filePath_);
+            ShowApplicationError(boxes_, location_, failure, current_, filePath_);
         } catch (...) {
             // A report that cannot be shown must not end the program or the operation.
         }

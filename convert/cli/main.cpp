@@ -1,5 +1,5 @@
 // quillmere-convert: converts messages without a window (--help tells how).
-#include "convert/BatchRun.h"
+#include "convert/BatchWorker.h"
 #include "convert/CommandLineConverter.h"
 #include "engine/automation/EngineApplication.h"
 

@@ -16,7 +16,7 @@ _quillmere_convert()
 
     case $prev in
         --format)
-            mapfile -t COMPREPLY < <(compgen -W 'rtf pdf odt html txt' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" --list-formats 2>/dev/null)" -- "$cur")
             return
             ;;
         --page)

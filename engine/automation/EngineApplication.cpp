@@ -2,13 +2,9 @@
 
 #include "NamedArgumentBinding.h"
 
-#include "engine/formats/DocumentFormats.h"
+#include "engine/output/Outputs.h"
 
 namespace qm::automation {
-
-static_assert(kSaveFormatRtf == int(engine::SaveFormat::Rtf) && kSaveFormatText == int(engine::SaveFormat::Text) &&
-              kSaveFormatHtml == int(engine::SaveFormat::Html) && kSaveFormatPdf == int(engine::SaveFormat::Pdf) &&
-              kSaveFormatOpenDocumentText == int(engine::SaveFormat::OpenDocumentText));
 
 namespace {
 
@@ -53,7 +49,7 @@ private:
                                       u"EmbedTrueTypeFonts", u"SaveNativePictureFormat", u"SaveFormsData",
                                       u"SaveAsAOCELetter"});
         const QString path = a.string(u"Filename");
-        const std::optional<engine::SaveFormat> format = engine::SaveFormatFromCode(a.integer(u"FileFormat", -1));
+        const engine::OutputFormat* format = engine::OutputFormatOfCode(a.integer(u"FileFormat", -1));
         if (!format)
             raiseAutomation(qm::err::InvalidCall, QStringLiteral("FileFormat"));
         for (QStringView flag : {u"LockComments", u"AddToRecentFiles", u"ReadOnlyRecommended",
@@ -94,7 +90,7 @@ private:
                                      {u"Filename", u"ConfirmConversions", u"ReadOnly", u"AddToRecentFiles",
                                       u"PasswordDocument", u"PasswordTemplate", u"Revert",
                                       u"WritePasswordDocument", u"WritePasswordTemplate", u"Format",
-                                      u"XMLTransform"});
+                                      u"XMLTransform", u"Paper"});
         if (!a.find(u"Filename"))
             raiseAutomation(err::ArgumentNotOptional, QStringLiteral("Filename"));
         const QString path = a.string(u"Filename");
@@ -107,7 +103,10 @@ private:
         for (QStringView text : {u"PasswordDocument", u"PasswordTemplate", u"WritePasswordDocument",
                                  u"WritePasswordTemplate", u"XMLTransform"})
             a.string(text);
-        auto document = std::make_shared<EngineDocumentObject>(state_, state_->backend->open(path));
+        const std::optional<engine::PageSetup> page = engine::PageSetupNamed(a.string(u"Paper"));
+        if (!page)
+            raiseAutomation(qm::err::InvalidCall, QStringLiteral("Paper"));
+        auto document = std::make_shared<EngineDocumentObject>(state_, state_->backend->open(path, *page));
         ++state_->openDocuments;
         return document;
     }

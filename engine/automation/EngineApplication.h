@@ -19,13 +19,10 @@ inline constexpr char16_t kDocumentServiceClass[] = u"Word.Application";
 
 // Format code of Open that lets the engine detect the file's format.
 inline constexpr int kOpenFormatAuto = 0;
-// FileFormat codes of SaveAs: Rich Text Format, and the other formats the
-// engine writes (engine/formats/DocumentFormats.h).
-inline constexpr int kSaveFormatRtf = 6;
-inline constexpr int kSaveFormatText = 2;
-inline constexpr int kSaveFormatHtml = 8;
-inline constexpr int kSaveFormatPdf = 17;
-inline constexpr int kSaveFormatOpenDocumentText = 23;
+// The FileFormat codes of SaveAs are those of the output formats
+// (engine/output/Outputs.h). Open takes one argument of the engine's own
+// besides the usual ones: "Paper", a paper name ("a4", "letter") the document
+// is laid out for; without it, the paper of the locale.
 
 // A new engine instance, live in the table until told to quit or released.
 ObjectPtr CreateEngineApplication(const std::shared_ptr<RunningTable>& table,

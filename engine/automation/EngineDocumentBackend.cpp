@@ -1,7 +1,6 @@
 #include "EngineDocumentBackend.h"
 
-#include "engine/reader/OpenDocument.h"
-#include "engine/rtf/RtfWriter.h"
+#include "engine/input/OpenDocument.h"
 
 namespace qm::automation {
 
@@ -9,22 +8,17 @@ namespace {
 
 class EngineDocumentBackend final : public DocumentBackend {
 public:
-    engine::EngineDocument open(const QString& path) override { return engine::OpenDocument(path); }
-    void saveAsRtf(const engine::EngineDocument& document, const QString& path) override
+    engine::EngineDocument open(const QString& path, const engine::PageSetup& page) override
     {
-        engine::SaveAsRtf(document, path);
+        return engine::OpenDocument(path, page);
+    }
+    void saveAs(const engine::EngineDocument& document, const QString& path, const engine::OutputFormat& format) override
+    {
+        engine::SaveDocumentAs(document, path, format, engine::DefaultWriteOptions(document));
     }
 };
 
 } // namespace
-
-void DocumentBackend::saveAs(const engine::EngineDocument& document, const QString& path, engine::SaveFormat format)
-{
-    if (format == engine::SaveFormat::Rtf)
-        saveAsRtf(document, path);
-    else
-        engine::SaveDocumentAs(document, path, format);
-}
 
 std::shared_ptr<DocumentBackend> engineDocumentBackend()
 {

@@ -107,8 +107,9 @@ private slots:
     }
 
     // Beside each input, the temporary copy left in the temporary folder; an
-    // existing result replaced without a question; two entries with one base name
-    // going to one folder leave the later one's result.
+    // existing result replaced without a question; of two entries with one base
+    // name going to one folder, the later one fails with a report that names the
+    // earlier, whose result stays.
     void whereResultsGo()
     {
         Run r(1);
@@ -127,8 +128,13 @@ private slots:
         writeFile(same.in() + "/y/m.eml", message("second of two"));
         same.f.fillList({same.in() + "/x/m.eml", same.in() + "/y/m.eml"});
         same.start();
-        QCOMPARE(same.f.boxes.texts(), QStringList{"Done."});
-        QVERIFY(same.result("m.rtf").contains("second of two"));
+        QCOMPARE(same.f.boxes.texts().size(), 2);
+        QVERIFY2(same.f.boxes.texts().first().contains("would overwrite " + same.out() + "/m.rtf, the result of " +
+                                                       same.in() + "/x/m.eml") &&
+                     same.f.boxes.texts().first().contains("at line 140"),
+                 qPrintable(same.f.boxes.texts().first()));
+        QCOMPARE(same.f.boxes.texts().last(), QStringLiteral("Done."));
+        QVERIFY(same.result("m.rtf").contains("first of two"));
         QCOMPARE(QDir(same.out()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.rtf"});
     }
 

@@ -187,9 +187,8 @@ private slots:
 
         MemoryFileList window;
         test::RecordingMessageBoxes boxes;
-        GuardedSteps op(boxes, QString::fromUtf16(location::PushButton4_Click));
         EventYield yield;
-        AddFolderFiles(op, path("tree"), QStringLiteral("txt"), window, boxes, yield);
+        AddFolderFiles(path("tree"), QStringLiteral("txt"), window, boxes, yield);
         QCOMPARE(window.Count(), 2);
 
         const Run tree = convert({"-j", "1", "-r", path("tree"), "--ext", "txt", "-o", path("out"), "--report", path("r.json")});

@@ -5,6 +5,7 @@
 #include "tests/common/TestSupport.h"
 
 #include "convert/CommandLineConverter.h"
+#include "convert/OutputNaming.h"
 #include "support/TemporaryFolder.h"
 
 #include <QProcess>
@@ -44,7 +45,7 @@ private slots:
         QTest::newRow("only a folder") << QStringList{"-o", "/"};
         QTest::newRow("folder missing") << QStringList{"a.eml", "-o"};
         QTest::newRow("unknown option") << QStringList{"-x", "a.eml"};
-        QTest::newRow("no such folder") << QStringList{"-o", "/nonexistent/q", "a.eml"};
+        QTest::newRow("output folder that cannot be made") << QStringList{"-o", "/proc/version/q", "a.eml"};
         QTest::newRow("no workers") << QStringList{"-j", "0", "a.eml"};
         QTest::newRow("workers not a number") << QStringList{"--jobs", "many", "a.eml"};
         QTest::newRow("shard beyond its count") << QStringList{"--shard", "3/2", "a.eml"};
@@ -94,9 +95,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, extension);
         QFETCH(QString, output);
-        QCOMPARE(CommandLineOutputPath(input, folder, extension), output);
-        if (extension == "rtf")
-            QCOMPARE(CommandLineOutputPath(input, folder), output);
+        QCOMPARE(ResultPath(input, folder, extension), output);
     }
 
     // --format decides SaveAs's FileFormat and the results' extension, for files
@@ -161,7 +160,7 @@ private slots:
         QCOMPARE(r.out, (QStringList{out + "/a.rtf", out + "/b.x.rtf"}));
         // Failures in the converter's own words: no step line, no address.
         QVERIFY2(r.err.contains(in + "/missing.eml: no such file\n"), qPrintable(r.err));
-        QVERIFY2(r.err.contains(in + ": is a folder, not a message file\n"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(in + ": is a folder, not a message file or a Maildir\n"), qPrintable(r.err));
         QVERIFY2(r.err.contains("quillmere-convert: 2 converted, 2 failed, 0 skipped in "), qPrintable(r.err));
 
         // Open got the prepared temporary copy, SaveAs the output path; every

@@ -61,12 +61,13 @@ QStringList complete(const QStringList& words, const QString& folder)
         quoted << QLatin1Char('\'') + w + QLatin1Char('\'');
     const QString script = QStringLiteral(
                                "source \"$1\"\n"
-                               "COMP_WORDS=(quillmere-convert %1)\n"
+                               "COMP_WORDS=('%3' %1)\n"
                                "COMP_CWORD=%2\n"
                                "_quillmere_convert\n"
                                "printf '%s\\n' \"${COMPREPLY[@]}\"\n")
                                .arg(quoted.join(QLatin1Char(' ')))
-                               .arg(words.size());
+                               .arg(words.size())
+                               .arg(QStringLiteral(QUILL_CLI_PATH)); // the formats come from the program
     QProcess bash;
     bash.setWorkingDirectory(folder);
     bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"), completionScript()});

@@ -5,13 +5,15 @@
 #include "tests/common/RtfReader.h"
 #include "tests/common/TestSupport.h"
 
-#include "convert/CommandLineConverter.h"
-#include "engine/reader/GMimeInclude.h"
-#include "engine/reader/GMimeSupport.h"
-#include "engine/reader/MessageRepair.h"
+#include "convert/BatchWorker.h"
+#include "convert/OutputNaming.h"
+#include "engine/input/reader/GMimeInclude.h"
+#include "engine/input/reader/GMimeSupport.h"
+#include "engine/input/reader/MessageRepair.h"
 #include "engine/automation/EngineApplication.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -244,10 +246,13 @@ private slots:
     void convert()
     {
         QFETCH(QString, file);
-        const FileConversion result = ConvertOneFile(file, out_, registry_);
-        QVERIFY2(result.ok(), qPrintable(result.failures.join(" | ")));
-        const QByteArray rtf = test::readFile(result.output);
-        QFile::remove(result.output);
+        BatchEntry entry;
+        entry.input = file;
+        entry.output = out_ + "/" + QFileInfo(file).completeBaseName() + ".rtf";
+        const EntryOutcome result = ConvertBatchEntry(entry, registry_);
+        QVERIFY2(result.failures.isEmpty(), qPrintable(result.reasons().join(" | ")));
+        const QByteArray rtf = test::readFile(entry.output);
+        QFile::remove(entry.output);
         const test::RtfReader reader(rtf);
         QVERIFY(rtf.startsWith("{\\rtf1"));
         QVERIFY(reader.balanced());

@@ -55,7 +55,8 @@ class EntryConversionTest : public QObject {
         GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
         Outcome outcome;
         outcome.temporaryPath =
-            ConvertEntry(run, entry, output, EntryServices{registry ? *registry : engine_, path("tmp"), {}});
+            ConvertEntry(run, EntrySource{entry, {}, {}, {}}, output,
+                         EntryServices{registry ? *registry : engine_, path("tmp"), {}, false, RtfFileFormat(), {}});
         static const QRegularExpression line(QStringLiteral("at line (\\d+)"));
         for (const QString& text : boxes.texts()) {
             outcome.reports << text;

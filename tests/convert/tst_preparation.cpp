@@ -1,7 +1,7 @@
 // Preparing a message: the header scan and the block after the body start tag.
 #include "convert/MessagePreparation.h"
-#include "engine/HeaderBlockMarker.h"
-#include "engine/reader/OpenDocument.h"
+#include "engine/input/HeaderBlockMarker.h"
+#include "engine/input/OpenDocument.h"
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"
 #include "tests/common/RecordingMessageBoxes.h"

@@ -9,22 +9,20 @@ namespace qm::test {
 
 class NullDocumentBackend : public automation::DocumentBackend {
 public:
-    engine::EngineDocument open(const QString& path) override
+    engine::EngineDocument open(const QString& path, const engine::PageSetup& page) override
     {
         opened << path;
+        pages << page;
         return {};
     }
-    void saveAsRtf(const engine::EngineDocument&, const QString& path) override { saved << path; }
-    void saveAs(const engine::EngineDocument& document, const QString& path, engine::SaveFormat format) override
+    void saveAs(const engine::EngineDocument&, const QString& path, const engine::OutputFormat& format) override
     {
-        if (format == engine::SaveFormat::Rtf)
-            saveAsRtf(document, path);
-        else
-            saved << path;
-        formats << int(format);
+        saved << path;
+        formats << format.fileFormat;
     }
 
     QStringList opened;
+    QList<engine::PageSetup> pages; // the page of each open, in order
     QStringList saved;
     QList<int> formats; // the FileFormat of each save, in order
 };

@@ -2,10 +2,11 @@
 // one is installed (poppler's pdftotext, pdfinfo and pdfimages; unzip), the HTML
 // checked for anything that could run or load, the text compared whole.
 #include "ReaderTestSupport.h"
+#include "tests/common/DocumentWriters.h"
 
-#include "engine/formats/DocumentFormats.h"
-#include "engine/rtf/RtfPageSetup.h"
-#include "engine/rtf/RtfWriter.h"
+#include "engine/output/Outputs.h"
+#include "engine/document/PageSetup.h"
+#include "engine/output/rtf/RtfWriter.h"
 #include "support/Failure.h"
 #include "tests/common/RtfReader.h"
 
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QXmlStreamReader>
 
 using namespace qm;
@@ -144,12 +146,8 @@ QByteArray odtContent(const QTemporaryDir& dir, const EngineDocument& document)
     return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
 }
 
-struct PaperGuard {
-    ~PaperGuard()
-    {
-        SetPaperChoice(PaperChoice::FromLocale);
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    }
+struct LocaleGuard {
+    ~LocaleGuard() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
 };
 
 } // namespace
@@ -184,46 +182,61 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QString, extension);
-        const auto format = SaveFormatFromCode(code);
+        const OutputFormat* format = OutputFormatOfCode(code);
         QVERIFY(format);
-        QCOMPARE(SaveFormatExtension(*format), extension);
-        QCOMPARE(SaveFormatFromExtension(extension.toUpper()), format);
-        QVERIFY(!SaveFormatFromCode(code + 100));
+        QCOMPARE(format->extension, extension);
+        QCOMPARE(OutputFormatNamed(extension.toUpper()), format);
+        QVERIFY(!OutputFormatOfCode(code + 100));
     }
 
     // The paper comes from the locale's country unless one is chosen, and RTF and
-    // PDF of the same message always have the same page.
+    // PDF of the same message always have the same page; a picture as wide as
+    // the text is as wide as the chosen page's text, whatever the locale.
     void pdfPageFollowsPaper_data()
     {
         QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("choice");
         QTest::addColumn<QString>("pageSize"); // as pdfinfo prints it
         QTest::addColumn<int>("rtfWidth");
-        const int fromLocale = int(PaperChoice::FromLocale);
+        const QString fromLocale;
         QTest::newRow("Germany: A4") << QLocale(QLocale::German, QLocale::Germany) << fromLocale << "595 x 842" << 11906;
         QTest::newRow("US: Letter") << QLocale(QLocale::English, QLocale::UnitedStates) << fromLocale << "612 x 792" << 12240;
         QTest::newRow("Canada: Letter") << QLocale(QLocale::French, QLocale::Canada) << fromLocale << "612 x 792" << 12240;
         QTest::newRow("Mexico: Letter") << QLocale(QLocale::Spanish, QLocale::Mexico) << fromLocale << "612 x 792" << 12240;
         QTest::newRow("UK: A4") << QLocale(QLocale::English, QLocale::UnitedKingdom) << fromLocale << "595 x 842" << 11906;
-        QTest::newRow("A4 chosen in the US") << QLocale(QLocale::English, QLocale::UnitedStates) << int(PaperChoice::A4)
+        QTest::newRow("A4 chosen in the US") << QLocale(QLocale::English, QLocale::UnitedStates) << "a4"
                                              << "595 x 842" << 11906;
         QTest::newRow("Letter chosen in Germany") << QLocale(QLocale::German, QLocale::Germany)
-                                                  << int(PaperChoice::Letter) << "612 x 792" << 12240;
+                                                  << "letter" << "612 x 792" << 12240;
     }
     void pdfPageFollowsPaper()
     {
         REQUIRE_TOOL("pdfinfo");
         QFETCH(QLocale, locale);
-        QFETCH(int, choice);
+        QFETCH(QString, choice);
         QFETCH(QString, pageSize);
         QFETCH(int, rtfWidth);
-        PaperGuard guard;
+        LocaleGuard guard;
         QLocale::setDefault(locale);
-        SetPaperChoice(PaperChoice(choice));
-        const QString pdf = writeTo(dir_, QStringLiteral("page.pdf"), WritePdf(rich_));
+        const PageSetup page = *PageSetupNamed(choice);
+        const EngineDocument document = OpenDocumentFromBytes(richMessage(), page);
+        const QString pdf = writeTo(dir_, QStringLiteral("page.pdf"), WritePdf(document));
         const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +%1 pts").arg(pageSize))), qPrintable(info));
-        QCOMPARE(test::RtfReader(WriteRtf(rich_)).parameters("paperw"), QList<qint64>{rtfWidth});
+        QCOMPARE(test::RtfReader(WriteRtf(document)).parameters("paperw"), QList<qint64>{rtfWidth});
+
+        const EngineDocument wide = OpenDocumentFromBytes(
+            "Content-Type: multipart/related; boundary=r\r\n\r\n--r\r\nContent-Type: text/html\r\n\r\n"
+            "<p><img src=\"cid:pic\" style=\"width:100%\"></p>\r\n--r\r\nContent-Type: image/png\r\n"
+            "Content-ID: <pic>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                test::pngOfSize(40, 30, Qt::blue).toBase64() + "\r\n--r--\r\n",
+            page);
+        double width = 0;
+        for (QTextBlock b = wide.text->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    width = it.fragment().charFormat().toImageFormat().width();
+        QCOMPARE(qRound(width), qRound((rtfWidth - 2 * 1440) / 15.0));
     }
 
     void pdfHoldsTextLinksPictureAndInformation()
@@ -538,15 +551,15 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(QByteArray, start);
-        const SaveFormat format = *SaveFormatFromCode(code);
-        const QString path = dir_.filePath(QStringLiteral("saved.") + SaveFormatExtension(format));
-        SaveDocumentAs(rich_, path, format);
+        const OutputFormat& format = *OutputFormatOfCode(code);
+        const QString path = dir_.filePath(QStringLiteral("saved.") + format.extension);
+        SaveDocumentAs(rich_, path, format, DefaultWriteOptions(rich_));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(file.readAll().startsWith(start), qPrintable(path));
         int number = 0;
         try {
-            SaveDocumentAs(rich_, dir_.filePath(QStringLiteral("no/such/folder/x")), format);
+            SaveDocumentAs(rich_, dir_.filePath(QStringLiteral("no/such/folder/x")), format, DefaultWriteOptions(rich_));
         } catch (const Failure& failure) {
             number = failure.number;
         }

@@ -1,11 +1,12 @@
 #include "FuzzOpenSave.h"
+#include "tests/common/DocumentWriters.h"
 
 #include "tests/common/RtfReader.h"
 
 #include "convert/HeaderScan.h"
 #include "convert/MessagePreparation.h"
-#include "engine/reader/OpenDocument.h"
-#include "engine/rtf/RtfWriter.h"
+#include "engine/input/OpenDocument.h"
+#include "engine/output/rtf/RtfWriter.h"
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"
 

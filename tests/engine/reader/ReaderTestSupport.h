@@ -2,8 +2,8 @@
 // Helpers for the reader tests: messages written inline, and views of the
 // rendered document.
 
-#include "engine/EngineDocument.h"
-#include "engine/reader/OpenDocument.h"
+#include "engine/document/EngineDocument.h"
+#include "engine/input/OpenDocument.h"
 
 #include <QByteArray>
 #include <QList>

@@ -7,9 +7,9 @@
 #include "ReaderTestSupport.h"
 #include "TestSupport.h"
 
-#include "engine/reader/CharsetDecoding.h"
-#include "engine/reader/GMimeSupport.h"
-#include "engine/reader/MessageRepair.h"
+#include "engine/input/reader/CharsetDecoding.h"
+#include "engine/input/reader/GMimeSupport.h"
+#include "engine/input/reader/MessageRepair.h"
 #include "support/Failure.h"
 
 #include <QDirIterator>
@@ -179,7 +179,7 @@ void ReaderCorpus::everyMessageOpensAndKeepsItsWords()
         const QString name = QDir(corpus).relativeFilePath(path);
         engine::EngineDocument doc;
         try {
-            doc = engine::OpenDocument(path);
+            doc = engine::OpenDocument(path, engine::PageSetupForLocale(QLocale()));
         } catch (const Failure& failure) {
             failures << u"%1: failure %2 %3"_qs.arg(name).arg(failure.number).arg(failure.description);
             continue;

@@ -5,7 +5,7 @@
 #include "ReaderTestSupport.h"
 #include "TestSupport.h"
 
-#include "engine/reader/SafeTextDocument.h"
+#include "engine/input/reader/SafeTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

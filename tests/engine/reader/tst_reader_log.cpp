@@ -2,7 +2,7 @@
 // message rendered the way it did.
 #include "ReaderTestSupport.h"
 
-#include "engine/EngineLog.h"
+#include "engine/document/EngineLog.h"
 
 #include <QLoggingCategory>
 #include <QProcess>

@@ -2,10 +2,11 @@
 // the first paragraph under the header lines, sizes from style sheets.
 
 #include "ReaderTestSupport.h"
-#include "engine/HeaderBlockMarker.h"
+#include "tests/common/DocumentWriters.h"
+#include "engine/input/HeaderBlockMarker.h"
 #include "RtfReader.h"
 
-#include "engine/rtf/RtfWriter.h"
+#include "engine/output/rtf/RtfWriter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // files that are not MIME, and the failures of reading a file.
 
 #include "ReaderTestSupport.h"
-#include "engine/HeaderBlockMarker.h"
+#include "engine/input/HeaderBlockMarker.h"
 #include "TestSupport.h"
 
 #include "support/Failure.h"
@@ -448,9 +448,9 @@ void ReaderRender::createdFallsBackToFileTime()
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
     file.close();
-    const auto doc = engine::OpenDocument(path);
+    const auto doc = engine::OpenDocument(path, engine::PageSetupForLocale(QLocale()));
     QCOMPARE(doc.info.created.toUTC(), when);
-    QCOMPARE(engine::OpenDocument(path).info.created, doc.info.created);
+    QCOMPARE(engine::OpenDocument(path, engine::PageSetupForLocale(QLocale())).info.created, doc.info.created);
 }
 
 void ReaderRender::readFailures()
@@ -458,7 +458,7 @@ void ReaderRender::readFailures()
     QTemporaryDir dir;
     auto failureOf = [](const QString& path) {
         try {
-            engine::OpenDocument(path);
+            engine::OpenDocument(path, engine::PageSetupForLocale(QLocale()));
         } catch (const Failure& failure) {
             return failure.number;
         }

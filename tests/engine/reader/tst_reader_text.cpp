@@ -3,8 +3,8 @@
 
 #include "ReaderTestSupport.h"
 
-#include "engine/reader/CharsetDecoding.h"
-#include "engine/reader/FlowedText.h"
+#include "engine/input/reader/CharsetDecoding.h"
+#include "engine/input/reader/FlowedText.h"
 
 #include <QtTest>
 

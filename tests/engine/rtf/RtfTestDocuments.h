@@ -1,8 +1,9 @@
 #pragma once
 // Documents for the RTF writer tests, built from HTML the way the reader does.
 
-#include "engine/EngineDocument.h"
-#include "engine/rtf/RtfWriter.h"
+#include "engine/document/EngineDocument.h"
+#include "tests/common/DocumentWriters.h"
+#include "engine/output/rtf/RtfWriter.h"
 #include "tests/common/RtfReader.h"
 
 #include <QFont>

@@ -1,6 +1,7 @@
 // Character formats, paragraph formats and lists of the RTF writer.
 
 #include "RtfTestDocuments.h"
+#include "tests/common/DocumentWriters.h"
 
 #include <QTest>
 #include <QTextCursor>

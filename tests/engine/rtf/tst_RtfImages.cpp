@@ -2,6 +2,7 @@
 // sizes from the document or the picture, scaled to the page.
 
 #include "RtfTestDocuments.h"
+#include "tests/common/DocumentWriters.h"
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>

@@ -1,6 +1,7 @@
 // Saving RTF: atomic replacement and the failure numbers of a save.
 
 #include "tests/common/PermissionChecks.h"
+#include "tests/common/DocumentWriters.h"
 #include "RtfTestDocuments.h"
 #include "support/Failure.h"
 #include "tests/common/TestSupport.h"
@@ -20,7 +21,7 @@ namespace {
 int failureOfSave(const engine::EngineDocument& document, const QString& path)
 {
     try {
-        engine::SaveAsRtf(document, path);
+        engine::SaveDocumentAs(document, path, *engine::OutputFormatNamed("rtf"), engine::DefaultWriteOptions(document));
     } catch (const Failure& failure) {
         return failure.number;
     }

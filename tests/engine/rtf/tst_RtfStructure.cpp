@@ -1,6 +1,7 @@
 // Header, text escaping, links and determinism of the RTF writer.
 
 #include "RtfTestDocuments.h"
+#include "tests/common/DocumentWriters.h"
 
 #include <QTest>
 #include <QTextCursor>

@@ -1,7 +1,8 @@
 // Tables of the RTF writer: widths, spans, borders, shading and nesting.
 
 #include "RtfTestDocuments.h"
-#include "engine/rtf/RtfBodyWriter.h"
+#include "tests/common/DocumentWriters.h"
+#include "engine/output/rtf/RtfBodyWriter.h"
 
 #include <QTest>
 #include <QTextCursor>

@@ -1,0 +1,80 @@
+#include "BatchReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qm {
+
+namespace {
+
+// How a failure names its input: the file, or the mailbox and the message's place.
+QString nameOf(const BatchEntry& entry)
+{
+    return entry.position > 0 ? QStringLiteral("%1 (message %2)").arg(entry.input).arg(entry.position) : entry.input;
+}
+
+} // namespace
+
+BatchReporter::BatchReporter(QTextStream& out, QTextStream& err, QFile* report, const ConsoleSetting& console,
+                             std::function<qint64()> total)
+    : console_(out, err, console, std::move(total)), report_(report)
+{
+    clock_.start();
+}
+
+void BatchReporter::record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms)
+{
+    if (!report_)
+        return;
+    QJsonObject o{{QStringLiteral("input"), entry.input},
+                  {QStringLiteral("output"), entry.output},
+                  {QStringLiteral("status"), status},
+                  {QStringLiteral("failures"), QJsonArray::fromStringList(failures)},
+                  {QStringLiteral("milliseconds"), ms}};
+    if (entry.position > 0) { // a mailbox's message
+        o.insert(QStringLiteral("position"), entry.position);
+        o.insert(QStringLiteral("message_id"), entry.messageId);
+    }
+    report_->write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+    report_->flush(); // a crash leaves whole lines behind
+}
+
+void BatchReporter::converted(const BatchEntry& entry, const EntryOutcome& outcome)
+{
+    const QStringList reasons = outcome.reasons();
+    if (reasons.isEmpty()) {
+        ++converted_;
+        console_.result(entry.output);
+        record(entry, QStringLiteral("converted"), {}, outcome.milliseconds);
+    } else {
+        ++failed_;
+        console_.failure(nameOf(entry) + QStringLiteral(": ") + reasons.join(QStringLiteral("; ")));
+        record(entry, QStringLiteral("failed"), reasons, outcome.milliseconds);
+    }
+    console_.progress(converted_ + failed_ + skipped_);
+}
+
+void BatchReporter::notConverted(const BatchEntry& entry)
+{
+    if (entry.decision == BatchEntry::Decision::Skip) {
+        ++skipped_;
+        record(entry, QStringLiteral("skipped"), {}, 0);
+    } else {
+        ++failed_;
+        console_.failure(nameOf(entry) + QStringLiteral(": ") + entry.reason);
+        record(entry, QStringLiteral("failed"), {entry.reason}, 0);
+    }
+    console_.progress(converted_ + failed_ + skipped_);
+}
+
+void BatchReporter::summary()
+{
+    console_.summary(QStringLiteral("quillmere-convert: %1 converted, %2 failed, %3 skipped in %4 s")
+                         .arg(converted_)
+                         .arg(failed_)
+                         .arg(skipped_)
+                         .arg(clock_.elapsed() / 1000.0, 0, 'f', 1));
+}
+
+} // namespace qm

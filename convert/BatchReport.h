@@ -1,0 +1,46 @@
+#pragma once
+// What a quillmere-convert batch tells: a line per result or failure and a
+// status line on the terminal (ProgressLine.h), one JSON object per entry in
+// the report, written as each entry is done, and a summary at the end.
+
+#include "BatchPlan.h"
+#include "EntryOutcome.h"
+#include "ProgressLine.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+
+#include <functional>
+
+namespace qm {
+
+class BatchReporter {
+public:
+    // report may be null; console says where the output goes and what is asked
+    // for (ConsoleChoice decides what is printed); total gives the status line's
+    // total, -1 while it is not known.
+    BatchReporter(QTextStream& out, QTextStream& err, QFile* report, const ConsoleSetting& console = {},
+                  std::function<qint64()> total = {});
+
+    void converted(const BatchEntry& entry, const EntryOutcome& outcome);
+    void notConverted(const BatchEntry& entry); // skipped, or failed before starting
+    void summary();
+
+    int convertedCount() const { return converted_; }
+    int failedCount() const { return failed_; }
+    int skippedCount() const { return skipped_; }
+
+private:
+    void record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms);
+
+    BatchConsole console_;
+    QFile* report_;
+    int converted_ = 0;
+    int failed_ = 0;
+    int skipped_ = 0;
+    QElapsedTimer clock_;
+};
+
+} // namespace qm

@@ -1,0 +1,112 @@
+#include "BatchWorker.h"
+
+#include "CollectingMessageBoxes.h"
+#include "EntryConversion.h"
+#include "StopSignals.h"
+#include "WorkerProtocol.h"
+
+#include "engine/input/Inputs.h"
+#include "engine/output/Outputs.h"
+#include "support/ApplicationError.h"
+#include "support/Failure.h"
+#include "support/GuardedSteps.h"
+#include "support/PathUtils.h"
+#include "support/RemoveIfKilled.h"
+#include "support/TemporaryFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace qm {
+
+EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassRegistry& registry)
+{
+    QElapsedTimer clock;
+    clock.start();
+    EntryOutcome outcome;
+    const auto fail = [&](int step, const QString& description) {
+        outcome.failures << FailureReport{QString::fromUtf16(location::PushButton2_Click), step,
+                                          Failure{err::PathFileAccess, description}, QString()};
+        outcome.milliseconds = clock.elapsed();
+        return outcome;
+    };
+    const engine::OutputFormat* format = engine::OutputFormatNamed(entry.format);
+    if (!format)
+        return fail(196, QStringLiteral("no such format: %1").arg(entry.format));
+    EntrySource source{entry.input, {}, {}, {}};
+    if (entry.position > 0) {
+        const QString folder = QFileInfo(entry.output).absolutePath();
+        if (!QDir().mkpath(folder))
+            return fail(140, QStringLiteral("the folder for the documents cannot be made: %1").arg(folder));
+        // A mailbox's message: its copy is named after the mailbox and its place.
+        source.name = StripExtension(GetFileName(entry.input)) + QStringLiteral("-%1").arg(entry.position, 5, 10, QLatin1Char('0'));
+    }
+    // A message that is not a file of its own under a name the conversion can
+    // use (a message of an mbox, a file whose name is not UTF-8) is converted
+    // from its bytes.
+    if (entry.mboxBegin >= 0 || !entry.nativeInput.isEmpty()) {
+        engine::InputMessage message;
+        message.position = entry.position;
+        message.begin = entry.mboxBegin;
+        message.end = entry.mboxEnd;
+        message.native = entry.nativeInput;
+        try {
+            source.bytes = engine::ReadInputMessage(entry.input, message);
+        } catch (const Failure& failure) {
+            return fail(142, entry.mboxBegin >= 0 ? QStringLiteral("message %1 of the mailbox cannot be read (%2)")
+                                                        .arg(entry.position)
+                                                        .arg(failure.description)
+                                                  : failure.description);
+        }
+    }
+    CollectingMessageBoxes boxes;
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    const EntryServices services{registry, TemporaryFolder(), {}, true, format->fileFormat, entry.page};
+    ConvertEntry(run, source, entry.output, services);
+    outcome.failures = boxes.failures;
+    outcome.milliseconds = clock.elapsed();
+    return outcome;
+}
+
+int RunBatchWorker(const automation::ClassRegistry& registry)
+{
+    // A switch for the tests of crash handling: a worker given an input whose
+    // path contains this text ends as if it had crashed.
+    const QByteArray crashOn = qgetenv("QUILLMERE_CONVERT_CRASH_ON");
+    // And one for the tests of stopping: such an input holds the worker until
+    // it is told to end.
+    const QByteArray hangOn = qgetenv("QUILLMERE_CONVERT_HANG_ON");
+    // A worker never outlives its coordinator, and a half-written file of its
+    // own goes with it.
+    if (!EndWithParent(qEnvironmentVariableIntValue("QUILLMERE_CONVERT_PARENT")))
+        return 1;
+    RemoveRememberedFilesWhenStopped();
+    QFile in;
+    QFile out;
+    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
+        return 2;
+    while (true) {
+        const QByteArray line = in.readLine();
+        if (line.isEmpty())
+            break;
+        int id = -1;
+        BatchEntry entry;
+        if (!DecodeJob(line, id, entry))
+            continue;
+        if (!crashOn.isEmpty() && entry.input.contains(QString::fromUtf8(crashOn)))
+            std::abort();
+        while (!hangOn.isEmpty() && entry.input.contains(QString::fromUtf8(hangOn)))
+            ::pause();
+        const EntryOutcome outcome = ConvertBatchEntry(entry, registry);
+        out.write(EncodeOutcome(id, outcome));
+        out.flush();
+    }
+    return 0;
+}
+
+} // namespace qm

@@ -1,0 +1,89 @@
+#include "WorkerProtocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qm {
+
+namespace {
+
+QByteArray line(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'; }
+
+bool object(const QByteArray& text, QJsonObject& out)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    out = document.object();
+    return out.value(QStringLiteral("id")).isDouble();
+}
+
+} // namespace
+
+QByteArray EncodeJob(int id, const BatchEntry& e)
+{
+    return line({{QStringLiteral("id"), id},
+                 {QStringLiteral("input"), e.input},
+                 {QStringLiteral("output"), e.output},
+                 {QStringLiteral("position"), e.position},
+                 {QStringLiteral("begin"), e.mboxBegin},
+                 {QStringLiteral("end"), e.mboxEnd},
+                 {QStringLiteral("native"), QString::fromLatin1(e.nativeInput.toBase64())},
+                 {QStringLiteral("format"), e.format},
+                 {QStringLiteral("page"), e.page}});
+}
+
+bool DecodeJob(const QByteArray& text, int& id, BatchEntry& e)
+{
+    QJsonObject o;
+    if (!object(text, o))
+        return false;
+    id = o.value(QStringLiteral("id")).toInt();
+    e = BatchEntry();
+    e.input = o.value(QStringLiteral("input")).toString();
+    e.output = o.value(QStringLiteral("output")).toString();
+    e.position = o.value(QStringLiteral("position")).toInt();
+    e.mboxBegin = o.value(QStringLiteral("begin")).toInteger(-1);
+    e.mboxEnd = o.value(QStringLiteral("end")).toInteger(-1);
+    e.nativeInput = QByteArray::fromBase64(o.value(QStringLiteral("native")).toString().toLatin1());
+    e.format = o.value(QStringLiteral("format")).toString();
+    e.page = o.value(QStringLiteral("page")).toString();
+    return true;
+}
+
+QByteArray EncodeOutcome(int id, const EntryOutcome& outcome)
+{
+    QJsonArray failures;
+    for (const FailureReport& f : outcome.failures)
+        failures.append(QJsonObject{{QStringLiteral("number"), f.failure.number},
+                                    {QStringLiteral("step"), f.step},
+                                    {QStringLiteral("description"), f.failure.description},
+                                    {QStringLiteral("location"), f.location},
+                                    {QStringLiteral("file"), f.filePath}});
+    return line({{QStringLiteral("id"), id},
+                 {QStringLiteral("failures"), failures},
+                 {QStringLiteral("milliseconds"), outcome.milliseconds}});
+}
+
+bool DecodeOutcome(const QByteArray& text, int& id, EntryOutcome& outcome)
+{
+    QJsonObject o;
+    if (!object(text, o))
+        return false;
+    id = o.value(QStringLiteral("id")).toInt();
+    outcome = EntryOutcome();
+    for (const QJsonValue& value : o.value(QStringLiteral("failures")).toArray()) {
+        const QJsonObject f = value.toObject();
+        outcome.failures << FailureReport{f.value(QStringLiteral("location")).toString(),
+                                          f.value(QStringLiteral("step")).toInt(),
+                                          Failure{f.value(QStringLiteral("number")).toInt(),
+                                                  f.value(QStringLiteral("description")).toString()},
+                                          f.value(QStringLiteral("file")).toString()};
+    }
+    outcome.milliseconds = o.value(QStringLiteral("milliseconds")).toInteger();
+    return true;
+}
+
+} // namespace qm

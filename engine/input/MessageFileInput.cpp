@@ -1,0 +1,113 @@
+#include "MessageFileInput.h"
+
+#include "reader/GMimeSupport.h"
+
+#include "support/Failure.h"
+#include "support/FileDescriptor.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qm::engine {
+
+using namespace reader;
+
+namespace {
+
+InputMessage summaryOf(GMimeMessage* message)
+{
+    InputMessage m;
+    if (!message)
+        return m;
+    m.subject = headerText(GMIME_OBJECT(message), "Subject");
+    if (const char* id = g_mime_message_get_message_id(message))
+        m.messageId = QString::fromUtf8(id);
+    return m;
+}
+
+class MessageFileSource final : public MessageSource {
+public:
+    MessageFileSource(const QString& path, bool summaries) : path_(path), summaries_(summaries) {}
+
+    bool next(InputMessage& message) override
+    {
+        if (done_)
+            return false;
+        done_ = true;
+        message = InputMessage();
+        message.path = path_;
+        message.native = QFile::encodeName(path_);
+        if (summaries_) {
+            const InputMessage summary = MessageSummary(message.native);
+            message.subject = summary.subject;
+            message.messageId = summary.messageId;
+        }
+        return true;
+    }
+
+private:
+    QString path_;
+    bool summaries_;
+    bool done_ = false;
+};
+
+} // namespace
+
+QString NotAMessage(const QByteArray& head)
+{
+    const auto starts = [&](const char* magic, qsizetype length) {
+        return head.size() >= length && std::memcmp(head.constData(), magic, size_t(length)) == 0;
+    };
+    if (starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return QStringLiteral("not an e-mail message: an Outlook message or other compound file");
+    if (starts("PK\x03\x04", 4) || starts("PK\x05\x06", 4))
+        return QStringLiteral("not an e-mail message: a ZIP archive (or a document made of one, such as .docx or .odt)");
+    if (starts("%PDF-", 5))
+        return QStringLiteral("not an e-mail message: a PDF document");
+    if (starts("{\\rtf", 5))
+        return QStringLiteral("not an e-mail message: an RTF document");
+    // Text in UTF-16 starts with its byte-order mark and has zero bytes galore.
+    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2))
+        return {};
+    if (head.left(4096).contains('\0'))
+        return QStringLiteral("not an e-mail message: binary data");
+    return {};
+}
+
+std::unique_ptr<MessageSource> OpenMessageFile(const QString& path, bool summaries)
+{
+    return std::make_unique<MessageFileSource>(path, summaries);
+}
+
+InputMessage MessageSummary(const QByteArray& nativePath)
+{
+    ensureGMime();
+    FileDescriptor fd = FileDescriptor::open(nativePath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (!fd.valid())
+        return {};
+    GRef<GMimeStream> stream(g_mime_stream_fs_new(fd.release()));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), parserOptions()));
+    return summaryOf(message.get());
+}
+
+QByteArray ReadMessageFile(const QByteArray& nativePath)
+{
+    const FileDescriptor fd = FileDescriptor::open(nativePath, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    struct stat st;
+    QByteArray bytes;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        raiseErrno(errno, QFile::decodeName(nativePath));
+    if (!S_ISREG(st.st_mode))
+        raise(err::PathFileAccess, QFile::decodeName(nativePath));
+    if (!ReadAllBytes(fd.get(), bytes))
+        raiseErrno(errno, QFile::decodeName(nativePath));
+    return bytes;
+}
+
+} // namespace qm::engine
