@@ -9,6 +9,7 @@
 #include "engine/automation/EngineApplication.h"
 #include "tests/common/RecordingDocumentService.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -136,6 +137,38 @@ private slots:
         QCOMPARE(same.f.boxes.texts().last(), QStringLiteral("Done."));
         QVERIFY(same.result("m.rtf").contains("first of two"));
         QCOMPARE(QDir(same.out()).entryList(QDir::Files | QDir::Hidden), QStringList{"m.rtf"});
+    }
+
+    // The window reads and names its entries as quillmere-convert does: a
+    // mailbox gives a folder of documents, one per message, with the mailbox
+    // named on the bar; a message saved with its envelope line gives name.rtf;
+    // a file that is no message fails with what it is, and the run goes on.
+    void entriesReadAsTheConverterReadsThem()
+    {
+        Run r(0);
+        const QByteArray envelope = "From ann@example.org Mon Jan  1 10:00:00 2024\r\n";
+        writeFile(r.in() + "/Inbox", envelope + message("first") + "\r\n" + envelope + message("second / part") +
+                                         "\r\n" + envelope + message("third"));
+        writeFile(r.in() + "/saved.eml", envelope + message("saved from a list archive"));
+        writeFile(r.in() + "/report.pdf", "%PDF-1.4\n%\xe2\xe3\n");
+        r.f.fillList({r.in() + "/Inbox", r.in() + "/report.pdf", r.in() + "/saved.eml"});
+        r.start();
+        QCOMPARE(r.f.boxes.texts().size(), 2);
+        QVERIFY2(r.f.boxes.texts().first().contains("not an e-mail message: a PDF document") &&
+                     r.f.boxes.texts().first().contains("at line 142"),
+                 qPrintable(r.f.boxes.texts().first()));
+        QCOMPARE(r.f.boxes.texts().last(), QStringLiteral("Done."));
+        QCOMPARE(QDir(r.out() + "/Inbox-documents").entryList(QDir::Files),
+                 (QStringList{"00001-first.rtf", "00002-second part.rtf", "00003-third.rtf"}));
+        for (const char* words : {"first", "second / part", "third"}) {
+            const QString name = QDir(r.out() + "/Inbox-documents").entryList({QStringLiteral("*%1*").arg(QString::fromUtf8(words).left(5))}).value(0);
+            const QString rtf = QString::fromLatin1(readFile(r.out() + "/Inbox-documents/" + name));
+            QVERIFY2(rtf.contains(QStringLiteral("From: Ann [ann@example.org]")) && rtf.contains(QString::fromUtf8(words)), words);
+        }
+        QVERIFY(r.result("saved.rtf").contains("saved from a list archive"));
+        QCOMPARE(QDir(r.out()).entryList(QDir::Files), QStringList{"saved.rtf"});
+        QCOMPARE(r.seen.first().text, QStringLiteral("Processing: Inbox"));
+        QCOMPARE(r.seen.size(), 4); // three messages of the mailbox, and the saved one
     }
 
     void preconditions_data()

@@ -339,6 +339,51 @@ private slots:
         QCOMPARE(seen.size(), 4);
     }
 
+    // What an input is decides what it gives, the same way as in the window: a
+    // message (with or without its envelope line) gives name.rtf, a mailbox a
+    // folder of documents, a file that is no message a failure with what it is.
+    void inputsAndTheirResults_data()
+    {
+        const QByteArray envelope = "From ann@example.org Mon Jan  1 10:00:00 2024\n";
+        const QByteArray one = message("one"), two = message("two");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("results"); // relative to out/
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("message") << "m.eml" << one << QStringList{"m.rtf"} << "";
+        QTest::newRow("message with its envelope line") << "m.eml" << envelope + one << QStringList{"m.rtf"} << "";
+        QTest::newRow("mbox of one message") << "Inbox" << envelope + one << QStringList{"Inbox.rtf"} << "";
+        QTest::newRow("mbox of two messages") << "Inbox" << envelope + one + "\n" + envelope + two
+                                              << QStringList{"Inbox-documents/00001-one.rtf", "Inbox-documents/00002-two.rtf"}
+                                              << "";
+        QTest::newRow(".mbox file of one message") << "Sent.mbox" << envelope + one
+                                                   << QStringList{"Sent/00001-one.rtf"} << "";
+        QTest::newRow("empty file") << "e.eml" << QByteArray() << QStringList{"e.rtf"} << "";
+        QTest::newRow("binary data") << "b.eml" << QByteArray("x\0y", 3) << QStringList{} << "binary data";
+        QTest::newRow("Outlook or compound file") << "m.msg" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
+                                                  << QStringList{} << "compound file";
+        QTest::newRow("ZIP") << "a.zip" << QByteArray("PK\x03\x04") << QStringList{} << "ZIP";
+        QTest::newRow("PDF") << "a.pdf" << QByteArray("%PDF-1.7\n") << QStringList{} << "PDF document";
+        QTest::newRow("RTF result of an earlier run") << "a.rtf" << QByteArray("{\\rtf1 x}") << QStringList{}
+                                                      << "RTF document";
+    }
+    void inputsAndTheirResults()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, results);
+        QFETCH(QString, failure);
+        test::writeFile(path("in/") + name, bytes);
+        const Run r = convert({"-o", path("out/new/folder"), path("in/") + name});
+        QCOMPARE(r.status, failure.isEmpty() ? 0 : 1);
+        QVERIFY2(r.err.contains(failure), qPrintable(r.err));
+        QStringList found;
+        for (QDirIterator it(path("out/new/folder"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            found << QDir(path("out/new/folder")).relativeFilePath(it.next());
+        found.sort();
+        QCOMPARE(found, results);
+    }
+
     // Stopping the converter (a scheduler's SIGTERM, Ctrl+C, or even SIGKILL)
     // ends its workers too: none goes on with its message after the command has
     // ended, and the message in progress leaves no result.
