@@ -3,7 +3,10 @@
 #include "engine/document/PageSetup.h"
 #include "engine/output/Outputs.h"
 
+#include "Sharding.h"
+
 #include <QCommandLineParser>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 namespace qm {
@@ -42,7 +45,15 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("page"), QStringLiteral("Paper of the formats with pages: %1 (default: the locale's).")
                                      .arg(oneOf(engine::PaperNames())),
          QStringLiteral("PAPER")},
-        {QStringLiteral("shard"), QStringLiteral("Take only shard K of N of the inputs (by a hash of each path)."), QStringLiteral("K/N")},
+        {QStringLiteral("shard"), QStringLiteral("Take only shard K of N of the messages (by a hash of each path and place); "
+                                                 "auto reads it from a Slurm array or a Kubernetes indexed job."),
+         QStringLiteral("K/N")},
+        {QStringLiteral("list"), QStringLiteral("Print the work items (input, place, output) as JSON lines; convert nothing.")},
+        {QStringLiteral("max-size"), QStringLiteral("Skip messages larger than BYTES (with K, M or G: KiB, MiB, GiB)."),
+         QStringLiteral("BYTES")},
+        {QStringLiteral("summarize"), QStringLiteral("Sum up the reports named as inputs (of many shards, say): counts by "
+                                                     "status, failures, and, with --expected, items missing or done twice.")},
+        {QStringLiteral("expected"), QStringLiteral("The --list of the whole job, for --summarize."), QStringLiteral("FILE")},
         {{QStringLiteral("v"), QStringLiteral("verbose")}, QStringLiteral("Print each result's path also when standard output is a terminal.")},
         {{QStringLiteral("q"), QStringLiteral("quiet")}, QStringLiteral("Print only failures and the summary.")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")},
@@ -138,7 +149,36 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
             return false;
         }
     }
-    if (parser.isSet(QStringLiteral("shard"))) {
+    options.list = parser.isSet(QStringLiteral("list"));
+    options.summarize = parser.isSet(QStringLiteral("summarize"));
+    options.expected = parser.value(QStringLiteral("expected"));
+    if (parser.isSet(QStringLiteral("max-size"))) {
+        static const QRegularExpression size(QStringLiteral("^(\\d+)([KMG]?)$"), QRegularExpression::CaseInsensitiveOption);
+        const auto m = size.match(parser.value(QStringLiteral("max-size")).trimmed());
+        const QString unit = m.captured(2).toUpper();
+        const int shift = unit == u"K" ? 10 : unit == u"M" ? 20 : unit == u"G" ? 30 : 0;
+        bool ok = m.hasMatch();
+        const qint64 base = ok ? m.captured(1).toLongLong(&ok) : 0;
+        if (!ok || base < 1 || base > (qint64(1) << (62 - shift))) {
+            error = QStringLiteral("--max-size needs a size in bytes such as 50000000 or 50M");
+            return false;
+        }
+        options.maxSize = base << shift;
+    }
+    if (parser.isSet(QStringLiteral("shard")) &&
+        parser.value(QStringLiteral("shard")).startsWith(QStringLiteral("auto"))) {
+        QHash<QString, QString> environment;
+        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : system.keys())
+            environment.insert(key, system.value(key));
+        const QString spec = parser.value(QStringLiteral("shard"));
+        if ((spec != u"auto" && !spec.startsWith(u"auto/")) ||
+            !ShardFromEnvironment(spec, environment, options.shard, options.shards, error)) {
+            if (error.isEmpty())
+                error = QStringLiteral("--shard needs K/N, auto or auto/N");
+            return false;
+        }
+    } else if (parser.isSet(QStringLiteral("shard"))) {
         static const QRegularExpression form(QStringLiteral("^(\\d+)/(\\d+)$"));
         const auto m = form.match(parser.value(QStringLiteral("shard")));
         options.shard = m.hasMatch() ? m.captured(1).toInt() : 0;

@@ -20,6 +20,10 @@ struct BatchOptions {
     QString page;             // --page: a4 or letter; empty: the paper of the locale
     int shard = 0;            // --shard K/N: K in 1..N; 0 takes every input
     int shards = 0;
+    bool list = false;        // --list: print the work items, convert nothing
+    qint64 maxSize = 0;       // --max-size: larger messages are skipped; 0: no limit
+    bool summarize = false;   // --summarize: the inputs are reports to sum up
+    QString expected;         // --expected: the --list of the whole job, for --summarize
     bool verbose = false;     // -v: result paths also on a terminal
     bool quiet = false;       // -q: only failures and the summary
     bool help = false;

@@ -5,6 +5,7 @@
 
 #include "engine/input/Inputs.h"
 #include "engine/input/MaildirInput.h"
+#include "engine/input/MboxInput.h"
 #include "engine/output/Outputs.h"
 #include "filelist/AddFolder.h"
 #include "support/Failure.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -174,6 +177,15 @@ struct BatchPlanner::State {
         }
     }
 
+    // With maxSize, a message larger than that is left with its reason.
+    void skipIfTooLarge(BatchEntry& e, qint64 size) const
+    {
+        if (options.maxSize <= 0 || size <= options.maxSize || e.decision != BatchEntry::Decision::Convert)
+            return;
+        e.decision = BatchEntry::Decision::Skip;
+        e.reason = QStringLiteral("larger than --max-size (%1 bytes)").arg(size);
+    }
+
     void fail(BatchEntry& e, const QString& reason) const
     {
         e.decision = BatchEntry::Decision::Fail;
@@ -199,6 +211,7 @@ struct BatchPlanner::State {
                 fail(e, refusal);
             else if (!m.refusal.isEmpty())
                 fail(e, m.refusal);
+            skipIfTooLarge(e, m.begin >= 0 ? m.end - m.begin : QFileInfo(m.path).size());
             skipIfDone(e, m.modified.isValid() ? m.modified : mailboxTime);
             return true;
         }
@@ -215,7 +228,14 @@ struct BatchPlanner::State {
         mailboxTime = modifiedTime(input);
         refusal = claims.claim(documents, input);
         try {
-            messages = kind.open(input, true);
+            // A shard of an mbox reads where the messages are from an index
+            // beside its documents (one cheap scan makes it), then only its own
+            // messages.
+            if (options.shards > 1 && !options.list && kind.id == u"mbox" && QDir().mkpath(documents))
+                messages = engine::OpenMboxIndexed(input, documents + QStringLiteral("/.quillmere-mbox-index"),
+                                                   [this](int position) { return mine(MessageShardKey(mailbox, position)); });
+            else
+                messages = kind.open(input, true);
         } catch (const Failure& failure) {
             messages.reset();
             unreadable = QStringLiteral("the mailbox cannot be read (%1)").arg(failure.description);
@@ -276,10 +296,30 @@ bool BatchPlanner::next(BatchEntry& e)
         } else if (const QString why = s.claims.claim(e.output, e.input); !why.isEmpty()) {
             s.fail(e, why);
         } else {
+            s.skipIfTooLarge(e, info.size());
             s.skipIfDone(e, info.lastModified());
         }
         return true;
     }
+}
+
+void PrintWorkItems(BatchPlanner& plan, QTextStream& out)
+{
+    BatchEntry e;
+    while (plan.next(e)) {
+        QJsonObject o{{QStringLiteral("input"), e.input}, {QStringLiteral("output"), e.output}};
+        if (e.position > 0) {
+            o.insert(QStringLiteral("position"), e.position);
+            o.insert(QStringLiteral("message_id"), e.messageId);
+        }
+        o.insert(QStringLiteral("status"), e.decision == BatchEntry::Decision::Convert ? QStringLiteral("convert")
+                                           : e.decision == BatchEntry::Decision::Skip  ? QStringLiteral("skip")
+                                                                                       : QStringLiteral("fail"));
+        if (!e.reason.isEmpty())
+            o.insert(QStringLiteral("reason"), e.reason);
+        out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << '\n';
+    }
+    out.flush();
 }
 
 qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options, const std::atomic<bool>* stop)

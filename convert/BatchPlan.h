@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 
 #include <atomic>
 #include <memory>
@@ -68,6 +69,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// --list: the plan's entries as JSON lines (input, position and Message-ID of a
+// mailbox's message, output, what will be done and why), converting nothing.
+void PrintWorkItems(BatchPlanner& plan, QTextStream& out);
 
 // How many entries the plan has, counted without parsing a single message (a
 // mailbox by its envelope lines or its files). Gives up, with what it has, when

@@ -23,7 +23,8 @@ BatchReporter::BatchReporter(QTextStream& out, QTextStream& err, QFile* report, 
     clock_.start();
 }
 
-void BatchReporter::record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms)
+void BatchReporter::record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms,
+                           const QString& reason)
 {
     if (!report_)
         return;
@@ -32,6 +33,8 @@ void BatchReporter::record(const BatchEntry& entry, const QString& status, const
                   {QStringLiteral("status"), status},
                   {QStringLiteral("failures"), QJsonArray::fromStringList(failures)},
                   {QStringLiteral("milliseconds"), ms}};
+    if (!reason.isEmpty())
+        o.insert(QStringLiteral("reason"), reason);
     if (entry.position > 0) { // a mailbox's message
         o.insert(QStringLiteral("position"), entry.position);
         o.insert(QStringLiteral("message_id"), entry.messageId);
@@ -59,7 +62,7 @@ void BatchReporter::notConverted(const BatchEntry& entry)
 {
     if (entry.decision == BatchEntry::Decision::Skip) {
         ++skipped_;
-        record(entry, QStringLiteral("skipped"), {}, 0);
+        record(entry, QStringLiteral("skipped"), {}, 0, entry.reason);
     } else {
         ++failed_;
         console_.failure(nameOf(entry) + QStringLiteral(": ") + entry.reason);

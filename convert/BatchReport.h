@@ -33,7 +33,8 @@ public:
     int skippedCount() const { return skipped_; }
 
 private:
-    void record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms);
+    void record(const BatchEntry& entry, const QString& status, const QStringList& failures, qint64 ms,
+                const QString& reason = QString());
 
     BatchConsole console_;
     QFile* report_;

@@ -3,6 +3,7 @@
 #include "BatchOptions.h"
 #include "BatchPlan.h"
 #include "BatchRun.h"
+#include "JobSummary.h"
 #include "ProgressLine.h"
 
 #include "engine/output/Outputs.h"
@@ -44,8 +45,10 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         out << "quillmere-convert " << QUILL_VERSION << "\n";
         return 0;
     }
+    if (options.summarize)
+        return SummarizeReports(options.files, options.expected, out, err);
     // The folder for the results is made when it is missing, with its parents.
-    if (!options.outputFolder.isEmpty() && !FolderExists(options.outputFolder) &&
+    if (!options.list && !options.outputFolder.isEmpty() && !FolderExists(options.outputFolder) &&
         !QDir().mkpath(options.outputFolder)) {
         err << "quillmere-convert: " << options.outputFolder << ": the folder cannot be made"
             << (QFileInfo::exists(options.outputFolder) ? " (a file has that name)" : "") << "\n";
@@ -65,6 +68,10 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
     // mailbox's message by the mailbox's path and its place in it. The plan is
     // read as the batch goes, so a mailbox streams through.
     BatchPlanner plan(inputs, options);
+    if (options.list) {
+        PrintWorkItems(plan, out);
+        return 0;
+    }
 
     std::unique_ptr<QFile> report;
     if (!options.reportPath.isEmpty()) {

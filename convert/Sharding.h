@@ -3,6 +3,7 @@
 // by its path as listed, a mailbox's message by the mailbox's path and its
 // place) belongs to exactly one shard, the same on every machine.
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -17,5 +18,14 @@ bool InShard(const QString& key, int k, int n);
 
 // The key of a mailbox's message.
 QString MessageShardKey(const QString& mailbox, int position);
+
+// The shard of a task of a job scheduler, read from its environment for
+// "--shard auto" (or "auto/N", which gives the count): a Slurm job array
+// (SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN, SLURM_ARRAY_TASK_COUNT) or a
+// Kubernetes indexed job (JOB_COMPLETION_INDEX, with the count from "auto/N"
+// or QUILLMERE_SHARD_COUNT). False with the reason when the environment names
+// no shard.
+bool ShardFromEnvironment(const QString& spec, const QHash<QString, QString>& environment, int& k, int& n,
+                          QString& error);
 
 } // namespace qm

@@ -5,9 +5,14 @@
 
 #include "support/Failure.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <tuple>
 
 namespace qm::engine {
 
@@ -198,6 +203,127 @@ QByteArray ReadMboxMessage(const QString& path, qint64 begin, qint64 end)
         lineStart = lineEnd;
     }
     return out;
+}
+
+namespace {
+
+constexpr char kIndexMagic[] = "quillmere mbox index 1";
+
+struct MboxIdentity {
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    quint64 inode = 0;
+    bool operator==(const MboxIdentity&) const = default;
+};
+
+MboxIdentity identityOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, quint64(st.st_ino)};
+}
+
+using Offsets = QList<std::pair<qint64, qint64>>;
+
+// The index when it is there and still describes the mbox; empty otherwise.
+Offsets readIndex(const QString& indexPath, const MboxIdentity& identity)
+{
+    QFile file(indexPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QDataStream in(&file);
+    QByteArray magic;
+    MboxIdentity stored;
+    qint64 count = -1;
+    in >> magic >> stored.size >> stored.modifiedNs >> stored.inode >> count;
+    // Every count is checked against what the file can hold: a damaged index
+    // is made again, never trusted.
+    if (in.status() != QDataStream::Ok || magic != kIndexMagic || !(stored == identity) || count < 0 ||
+        count > (file.size() / 16))
+        return {};
+    Offsets offsets;
+    offsets.reserve(count);
+    qint64 previousEnd = 0;
+    for (qint64 i = 0; i < count; ++i) {
+        qint64 begin = -1, end = -1;
+        in >> begin >> end;
+        if (in.status() != QDataStream::Ok || begin < previousEnd || end < begin || end > identity.size)
+            return {};
+        offsets.append({begin, end});
+        previousEnd = end;
+    }
+    return offsets;
+}
+
+void writeIndex(const QString& indexPath, const MboxIdentity& identity, const Offsets& offsets)
+{
+    QSaveFile file(indexPath); // whole or not at all: shards may read it at any time
+    if (!file.open(QIODevice::WriteOnly))
+        return; // the index only saves work; without it each shard scans
+    QDataStream out(&file);
+    out << QByteArray(kIndexMagic) << identity.size << identity.modifiedNs << identity.inode << qint64(offsets.size());
+    for (const auto& [begin, end] : offsets)
+        out << begin << end;
+    file.commit();
+}
+
+class IndexedMbox final : public MessageSource {
+public:
+    IndexedMbox(QString path, Offsets offsets, std::function<bool(int)> wanted)
+        : path_(std::move(path)), offsets_(std::move(offsets)), wanted_(std::move(wanted))
+    {
+    }
+
+    bool next(InputMessage& message) override
+    {
+        if (next_ >= offsets_.size())
+            return false;
+        message = InputMessage();
+        message.position = int(++next_);
+        std::tie(message.begin, message.end) = offsets_[next_ - 1];
+        if (wanted_ && wanted_(message.position)) {
+            // The header alone: up to the first empty line, at most 1 MiB.
+            QFile file(path_);
+            QByteArray header;
+            if (file.open(QIODevice::ReadOnly) && file.seek(message.begin)) {
+                while (header.size() < 1024 * 1024 && file.pos() < message.end) {
+                    const QByteArray line = file.readLine(64 * 1024);
+                    if (line.isEmpty() || isEmptyLine(line))
+                        break;
+                    header += line;
+                }
+            }
+            const InputMessage summary = summaryOfHeader(header);
+            message.subject = summary.subject;
+            message.messageId = summary.messageId;
+        }
+        return true;
+    }
+
+private:
+    QString path_;
+    Offsets offsets_;
+    std::function<bool(int)> wanted_;
+    qsizetype next_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<MessageSource> OpenMboxIndexed(const QString& path, const QString& indexPath,
+                                               std::function<bool(int position)> wanted)
+{
+    const MboxIdentity identity = identityOf(path);
+    Offsets offsets = readIndex(indexPath, identity);
+    if (offsets.isEmpty()) {
+        MboxScanner scanner(path, false);
+        InputMessage message;
+        while (scanner.next(message))
+            offsets.append({message.begin, message.end});
+        if (!offsets.isEmpty())
+            writeIndex(indexPath, identity, offsets);
+    }
+    return std::make_unique<IndexedMbox>(path, std::move(offsets), std::move(wanted));
 }
 
 bool LooksLikeMbox(const QString& path, const QByteArray& head)

@@ -5,6 +5,7 @@
 
 #include "Inputs.h"
 
+#include <functional>
 #include <memory>
 
 namespace qm::engine {
@@ -28,6 +29,15 @@ private:
 // True for a file that begins with an envelope line and holds at least two
 // messages; a message saved with its envelope line is one message, not a mailbox.
 bool LooksLikeMbox(const QString& path, const QByteArray& head);
+
+// The messages of an mbox through an index of where they are, kept in the file
+// `indexPath` and made by one scan that parses nothing when it is missing or
+// the mbox has changed since. Only the messages `wanted` (by their place) are
+// read at all, for their subject and Message-ID; the others come with their
+// place alone. So one shard of a large mbox reads the index and its own
+// messages' bytes. Raises a failure when the mbox cannot be read.
+std::unique_ptr<MessageSource> OpenMboxIndexed(const QString& path, const QString& indexPath,
+                                               std::function<bool(int position)> wanted);
 
 // One message of an mbox as a message file holds it: the lines an mbox writer
 // escaped (">From ", ">>From ", ...) lose one ">". Raises a failure when the

@@ -4,6 +4,7 @@
 // other.
 #include "tests/common/TestSupport.h"
 
+#include "convert/Sharding.h"
 #include "filelist/AddFolder.h"
 #include "filelist/EventYield.h"
 #include "filelist/FileList.h"
@@ -588,6 +589,112 @@ private slots:
         const QString err = QString::fromUtf8(cli.readAllStandardError());
         QCOMPARE(cli.exitCode(), 1);
         QVERIFY2(err.contains(u"not valid UTF-8"_s) && !err.contains(u"no such file"_s), qPrintable(err));
+    }
+
+    // A shard from the job scheduler's environment: every message of the job
+    // lands in exactly one task's report, the summary over the tasks' reports
+    // finds nothing missing or done twice, and one that is left out is named.
+    void shardsFromTheSchedulerAndTheirSummary_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("Slurm array 5-7") << "slurm";
+        QTest::newRow("Kubernetes indexed job") << "kubernetes";
+    }
+    void shardsFromTheSchedulerAndTheirSummary()
+    {
+        QFETCH(QString, engine);
+        makeMessages(path("in"), 6);
+        QByteArray mbox;
+        for (int i = 1; i <= 9; ++i)
+            mbox += "From a@example.org Mon Jan  1 10:00:00 2024\n" + message(QStringLiteral("boxed %1").arg(i)) + "\n";
+        test::writeFile(path("in/box.mbox"), mbox);
+        const QStringList job{"-o", path("out"), "-r", path("in"), "--ext", "*"};
+        const Run list = convert(QStringList{"--list"} + job);
+        QCOMPARE(list.status, 0);
+        QCOMPARE(list.out.size(), 6 + 9);
+        test::writeFile(path("list.jsonl"), list.out.join('\n').toUtf8() + '\n');
+        QVERIFY(!QFileInfo::exists(path("out"))); // --list converts and makes nothing
+
+        QStringList reports;
+        for (int task = 0; task < 3; ++task) {
+            QProcessEnvironment env;
+            if (engine == u"slurm") {
+                env.insert("SLURM_ARRAY_TASK_ID", QString::number(5 + task));
+                env.insert("SLURM_ARRAY_TASK_MIN", "5");
+                env.insert("SLURM_ARRAY_TASK_COUNT", "3");
+            } else {
+                env.insert("JOB_COMPLETION_INDEX", QString::number(task));
+                env.insert("QUILLMERE_SHARD_COUNT", "3");
+            }
+            reports << path(QStringLiteral("r%1.jsonl").arg(task));
+            QCOMPARE(convert(QStringList{"--shard", "auto", "--report", reports.last()} + job, {}, env).status, 0);
+        }
+        const Run summary = convert(QStringList{"--summarize", "--expected", path("list.jsonl")} + reports);
+        QVERIFY2(summary.status == 0, qPrintable(summary.out.join('\n') + summary.err));
+        QVERIFY(summary.out.contains("converted 15") && summary.out.contains("missing 0") &&
+                summary.out.contains("duplicated 0"));
+
+        // A task left out, and one run twice into a second report.
+        const Run partial = convert(QStringList{"--summarize", "--expected", path("list.jsonl"), reports[0], reports[1],
+                                                reports[1]});
+        QCOMPARE(partial.status, 1);
+        QVERIFY(partial.out.contains(QStringLiteral("missing %1").arg(reportLines(reports[2]).size())));
+        QVERIFY(partial.out.contains(QStringLiteral("duplicated %1").arg(reportLines(reports[1]).size())));
+    }
+
+    void shardFromTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QStringList>("environment"); // NAME=value
+        QTest::addColumn<int>("k");                   // 0: a usage error
+        QTest::addColumn<int>("n");
+        QTest::newRow("Slurm, first task") << "auto" << QStringList{"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=4"} << 1 << 4;
+        QTest::newRow("Slurm, array from 10") << "auto" << QStringList{"SLURM_ARRAY_TASK_ID=12", "SLURM_ARRAY_TASK_MIN=10", "SLURM_ARRAY_TASK_COUNT=4"} << 3 << 4;
+        QTest::newRow("Slurm, count given") << "auto/8" << QStringList{"SLURM_ARRAY_TASK_ID=7", "SLURM_ARRAY_TASK_MIN=0"} << 8 << 8;
+        QTest::newRow("Slurm, task beyond the count") << "auto" << QStringList{"SLURM_ARRAY_TASK_ID=9", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=4"} << 0 << 0;
+        QTest::newRow("Kubernetes, count in the environment") << "auto" << QStringList{"JOB_COMPLETION_INDEX=2", "QUILLMERE_SHARD_COUNT=5"} << 3 << 5;
+        QTest::newRow("Kubernetes, count given") << "auto/5" << QStringList{"JOB_COMPLETION_INDEX=4"} << 5 << 5;
+        QTest::newRow("Kubernetes without a count") << "auto" << QStringList{"JOB_COMPLETION_INDEX=1"} << 0 << 0;
+        QTest::newRow("no scheduler") << "auto" << QStringList{} << 0 << 0;
+        QTest::newRow("a count that is no number") << "auto/x" << QStringList{"JOB_COMPLETION_INDEX=1"} << 0 << 0;
+    }
+    void shardFromTheEnvironment()
+    {
+        QFETCH(QString, spec);
+        QFETCH(QStringList, environment);
+        QFETCH(int, k);
+        QFETCH(int, n);
+        QHash<QString, QString> env;
+        for (const QString& pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        int gotK = 0, gotN = 0;
+        QString error;
+        QCOMPARE(ShardFromEnvironment(spec, env, gotK, gotN, error), k > 0);
+        if (k > 0)
+            QCOMPARE((QList<int>{gotK, gotN}), (QList<int>{k, n}));
+        else
+            QVERIFY(!error.isEmpty());
+    }
+
+    // --max-size leaves the larger messages, files and a mailbox's alike, with the reason.
+    void largerMessagesAreSkipped()
+    {
+        test::writeFile(path("in/small.eml"), message("small"));
+        test::writeFile(path("in/large.eml"), message(QString(5000, u'x')));
+        test::writeFile(path("in/box.mbox"), "From a@example.org Mon Jan  1 10:00:00 2024\n" + message("small") +
+                                                 "\nFrom a@example.org Mon Jan  1 10:00:00 2024\n" +
+                                                 message(QString(5000, u'y')));
+        const Run r = convert({"--max-size", "4K", "-o", path("out"), "--report", path("r.json"), path("in/small.eml"),
+                               path("in/large.eml"), path("in/box.mbox")});
+        QCOMPARE(r.status, 0);
+        QStringList skipped;
+        for (const QJsonObject& o : reportLines(path("r.json")))
+            if (o.value("status").toString() == u"skipped" && o.value("reason").toString().contains(u"--max-size"))
+                skipped << QFileInfo(o.value("output").toString()).fileName();
+        skipped.sort();
+        QCOMPARE(skipped.size(), 2);
+        QVERIFY(skipped.contains("large.rtf"));
+        QVERIFY(QFileInfo::exists(path("out/small.rtf")) && !QFileInfo::exists(path("out/large.rtf")));
     }
 
     // Shards split a batch with no input in two shards and none left out, the

@@ -1,9 +1,11 @@
 // One detection for the window and quillmere-convert: a table of inputs and
 // what each is, and how many messages it gives.
 #include "engine/input/Inputs.h"
+#include "engine/input/MboxInput.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +113,43 @@ private slots:
         }
         QCOMPARE(begins.size(), 2);
         QVERIFY(ReadInputMessage(path, message).startsWith("From: Ann"));
+    }
+
+    // A shard of a large mbox reads an index of where the messages are (made by
+    // one scan, kept while the mbox stays as it was) and parses only its own
+    // messages' headers.
+    void indexedMbox()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Inbox");
+        QByteArray mbox;
+        for (int i = 1; i <= 6; ++i)
+            mbox += kEnvelope + "Subject: number " + QByteArray::number(i) + "\n\nbody\n\n";
+        test::writeFile(path, mbox);
+        const QString index = dir.filePath("index");
+        const auto read = [&] {
+            QStringList seen;
+            InputMessage m;
+            for (const auto source = OpenMboxIndexed(path, index, [](int p) { return p % 2 == 0; }); source->next(m);) {
+                const bool bytesThere =
+                    ReadInputMessage(path, m).startsWith("Subject: number " + QByteArray::number(m.position));
+                seen << QStringLiteral("%1:%2%3").arg(m.position).arg(m.subject, bytesThere ? "" : " (bytes lost)");
+            }
+            return seen;
+        };
+        const QStringList expected{"1:", "2:number 2", "3:", "4:number 4", "5:", "6:number 6"};
+        QCOMPARE(read(), expected);
+        QVERIFY(QFileInfo(index).size() > 0);
+        QCOMPARE(read(), expected); // from the index
+        // A damaged index is made again, never trusted.
+        QFile::resize(index, QFileInfo(index).size() - 5);
+        QCOMPARE(read(), expected);
+        // So is one of a mailbox that changed since.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(kEnvelope + "Subject: number 7\n\nbody\n");
+        file.close();
+        QCOMPARE(read(), expected + QStringList{"7:"});
     }
 };
 
