@@ -28,20 +28,21 @@ _quillmere_convert()
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
             ;;
-        --files-from | --report)
+        --files-from | --report | --expected)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;
-        -j | --jobs | --ext | --shard)
+        -j | --jobs | --ext | --shard | --max-size)
             return # a number, an extension, K/N: nothing to offer
             ;;
     esac
 
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '-o --output -j --jobs -r --recursive --ext
-            --files-from --mbox --skip-existing --report --format --page --shard
-            -v --verbose -q --quiet -h --help --version' -- "$cur")
+        # The options as the program's own help lists them.
+        local options
+        options=$("${COMP_WORDS[0]}" --help 2>/dev/null | grep -oE '^  (-[a-z], )?--[a-z-]+' | tr -d ',')
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
     # Message files, mbox files and Maildir folders; a folder also leads on to
