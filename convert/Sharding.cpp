@@ -45,7 +45,10 @@ bool ShardFromEnvironment(const QString& spec, const QHash<QString, QString>& en
     }
     const int slurmId = number(environment, QStringLiteral("SLURM_ARRAY_TASK_ID"));
     if (slurmId >= 0) {
-        const int first = qMax(0, number(environment, QStringLiteral("SLURM_ARRAY_TASK_MIN")));
+        // With the count given, the task ids are the shards themselves (0 to
+        // N - 1), so one task can be submitted again on its own (--array=2);
+        // without it, the array's own tasks are the shards, from its first.
+        const int first = given ? 0 : qMax(0, number(environment, QStringLiteral("SLURM_ARRAY_TASK_MIN")));
         const int count = given ? given : number(environment, QStringLiteral("SLURM_ARRAY_TASK_COUNT"));
         k = slurmId - first + 1;
         n = count;

@@ -23,8 +23,9 @@ QString MessageShardKey(const QString& mailbox, int position);
 // "--shard auto" (or "auto/N", which gives the count): a Slurm job array
 // (SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN, SLURM_ARRAY_TASK_COUNT) or a
 // Kubernetes indexed job (JOB_COMPLETION_INDEX, with the count from "auto/N"
-// or QUILLMERE_SHARD_COUNT). False with the reason when the environment names
-// no shard.
+// or QUILLMERE_SHARD_COUNT). With "auto/N" a Slurm task's id is its shard
+// (0 to N - 1), so a task can be run again alone. False with the reason when
+// the environment names no shard.
 bool ShardFromEnvironment(const QString& spec, const QHash<QString, QString>& environment, int& k, int& n,
                           QString& error);
 

@@ -20,6 +20,7 @@ public:
 
     void run(int jobs, StopSignals* stopSignals)
     {
+        stopSignals_ = stopSignals;
         if (stopSignals) {
             QObject::connect(stopSignals, &StopSignals::stopRequested, &loop_, [this](int signal) { stop(signal); });
             if (StopSignals::received())
@@ -97,6 +98,10 @@ private:
 
     void workerEnded(const std::shared_ptr<Worker>& worker)
     {
+        // A job scheduler signals the coordinator and its workers at once: a
+        // worker's end may come in before the coordinator's own signal does.
+        if (!stoppedBy_ && stopSignals_ && StopSignals::received())
+            stop(StopSignals::received());
         readOutcomes(*worker);
         if (worker->job >= 0) {
             // The worker ended in the middle of a message: that message failed, the
@@ -158,6 +163,7 @@ private:
     int busy_ = 0;      // workers converting an entry
     bool ended_ = false; // the plan has no more entries
     int stoppedBy_ = 0;  // the signal that stopped the batch
+    StopSignals* stopSignals_ = nullptr;
 };
 
 

@@ -651,6 +651,7 @@ private slots:
         QTest::newRow("Slurm, first task") << "auto" << QStringList{"SLURM_ARRAY_TASK_ID=0", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=4"} << 1 << 4;
         QTest::newRow("Slurm, array from 10") << "auto" << QStringList{"SLURM_ARRAY_TASK_ID=12", "SLURM_ARRAY_TASK_MIN=10", "SLURM_ARRAY_TASK_COUNT=4"} << 3 << 4;
         QTest::newRow("Slurm, count given") << "auto/8" << QStringList{"SLURM_ARRAY_TASK_ID=7", "SLURM_ARRAY_TASK_MIN=0"} << 8 << 8;
+        QTest::newRow("Slurm, one task submitted again") << "auto/4" << QStringList{"SLURM_ARRAY_TASK_ID=2", "SLURM_ARRAY_TASK_MIN=2", "SLURM_ARRAY_TASK_COUNT=1"} << 3 << 4;
         QTest::newRow("Slurm, task beyond the count") << "auto" << QStringList{"SLURM_ARRAY_TASK_ID=9", "SLURM_ARRAY_TASK_MIN=0", "SLURM_ARRAY_TASK_COUNT=4"} << 0 << 0;
         QTest::newRow("Kubernetes, count in the environment") << "auto" << QStringList{"JOB_COMPLETION_INDEX=2", "QUILLMERE_SHARD_COUNT=5"} << 3 << 5;
         QTest::newRow("Kubernetes, count given") << "auto/5" << QStringList{"JOB_COMPLETION_INDEX=4"} << 5 << 5;
