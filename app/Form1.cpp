@@ -122,7 +122,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
 {
     buildDesign();
     reorder_ = std::make_unique<ListReorder>(
-        *ListView1, services_.programFolder + kSeparator + kDragPointerFile);
+        *ListView1, pointer_, services_.programFolder + kSeparator + kDragPointerFile);
 
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });

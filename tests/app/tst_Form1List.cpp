@@ -24,7 +24,7 @@ private slots:
     void removeSelected_data();
     void removeSelected();
     void otherKeysRemoveNothing();
-    void busyWindowRefusesRemovalAndClearing();
+    void busyWindowRefusesRemovalClearingAndReordering();
     void clearList();
     void reorder_data();
     void reorder();
@@ -156,7 +156,7 @@ void Form1ListTest::otherKeysRemoveNothing()
     QCOMPARE(f.list()->Count(), 3);
 }
 
-void Form1ListTest::busyWindowRefusesRemovalAndClearing()
+void Form1ListTest::busyWindowRefusesRemovalClearingAndReordering()
 {
     FormFixture f;
     Form1& form = f.open();
@@ -167,7 +167,10 @@ void Form1ListTest::busyWindowRefusesRemovalAndClearing()
     FormFixture::mouse(f.list()->viewport(), QEvent::MouseButtonDblClick, f.row(2), Qt::LeftButton,
                        Qt::LeftButton);
     f.click("PushButton6");
+    const Qt::CursorShape listPointer = f.list()->viewport()->cursor().shape();
+    f.drag(1, {2, 3});
     QCOMPARE(f.list()->texts(), (QStringList{"/a", "/b", "/c"}));
+    QCOMPARE(f.list()->viewport()->cursor().shape(), listPointer); // no drag pointer either
     QVERIFY(f.boxes.shown.isEmpty());
 }
 

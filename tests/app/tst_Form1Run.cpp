@@ -218,28 +218,35 @@ private slots:
         QCOMPARE(r.f.boxes.texts(), QStringList{"Done."});
     }
 
-    // Entries added and reordered during a run: the number of entries converted
-    // stays as read when the loop began, each entry is read when its turn comes,
-    // and the bar's share uses the count of that moment.
+    // Entries added during a run: the number of entries converted stays as read
+    // when the loop began, and the bar's share uses the count of that moment.
+    // Reordering is refused while the run goes on: a drag of an entry already
+    // converted down past the current one, in jumps as mouse moves arrive
+    // between messages, would have converted that entry twice and another never.
     void listChangesDuringTheRun()
     {
-        Run r(3);
+        Run r(8);
         writeFile(r.in() + "/late.eml", message("added late"));
+        const QStringList before = r.f.list()->texts();
         bool changed = false;
         r.f.onYield = [&](int) {
-            if (!changed && r.engines == 1) { // entry 1 is done, entry 2 not yet read
+            if (!changed && r.engines == 3) { // entries 1 to 3 are done, 4 not yet read
                 changed = true;
                 r.f.list()->Append(r.in() + "/late.eml");
-                r.f.drag(3, {2}); // c moves before b: a, c, b, late
+                r.f.drag(1, {2, 5, 8});
             }
         };
         r.start();
         QVERIFY(changed);
-        QCOMPARE(r.f.list()->texts(), (QStringList{r.in() + "/a.eml", r.in() + "/c.eml", r.in() + "/b.eml",
-                                                    r.in() + "/late.eml"}));
-        QCOMPARE(r.seen.size(), 3); // the late entry is not converted in this run
-        QCOMPARE(r.seen[1], (BarState{50, "Processing: c.eml", true}));
-        QCOMPARE(r.seen[2], (BarState{75, "Processing: b.eml", true}));
+        QCOMPARE(r.f.list()->texts(), before + QStringList{r.in() + "/late.eml"});
+        QStringList converted;
+        for (const BarState& state : r.seen)
+            converted << state.text;
+        QCOMPARE(converted, (QStringList{"Processing: a.eml", "Processing: b.eml", "Processing: c.eml",
+                                         "Processing: d.eml", "Processing: e.eml", "Processing: f.eml",
+                                         "Processing: g.eml", "Processing: h.eml"}));
+        QCOMPARE(r.seen[3].position, 44); // 4 of the 9 entries the list holds then
+        QCOMPARE(r.f.boxes.texts(), QStringList{"Done."});
         QVERIFY(!QFile::exists(r.out() + "/late.rtf"));
     }
 
