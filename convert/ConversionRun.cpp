@@ -35,6 +35,7 @@ void ChooseOutputPath(GuardedSteps& run, const QString& entryPath,
 void PushButton2_Click(ConversionRunContext& c)
 {
     GuardedSteps op(c.boxes, QString::fromUtf16(location::PushButton2_Click));
+    op.setAbandoned(c.windowClosed);
     // Every yield may have closed the window, which ends the program; the run is
     // then abandoned where it stands.
     const auto yieldAt = [&](int step) {

@@ -22,6 +22,7 @@ QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString&
     // The entry's own guard, so that skipping the rest of this entry leaves the
     // run going on with the next one.
     GuardedSteps entry(run.boxes(), run.locationText());
+    entry.setAbandoned(run.abandoned());
     const auto yield = [&] {
         if (services.yield)
             services.yield();

@@ -9,7 +9,12 @@
 #include "engine/automation/EngineApplication.h"
 #include "tests/common/RecordingDocumentService.h"
 
+#include "support/QtMessageBoxes.h"
+
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -56,8 +61,9 @@ class Form1RunTest : public QObject {
         int engines = 0;
         std::shared_ptr<automation::RunningTable> table;
 
-        explicit Run(int messages)
+        explicit Run(int messages, MessageBoxes* boxes = nullptr)
         {
+            f.boxesInUse = boxes;
             QDir().mkpath(in());
             QDir().mkpath(out());
             table = automation::RunningTable::forFolder(f.dir.filePath("running-run"));
@@ -86,6 +92,8 @@ class Form1RunTest : public QObject {
     };
 
 private slots:
+    void realBoxesDuringAFailingRun();
+
     void fourEntriesIntoAChosenFolder()
     {
         Run r(4);
@@ -301,6 +309,94 @@ private slots:
         QVERIFY(r.result("a.rtf").endsWith("}\n"));
     }
 };
+
+// Answers the real boxes of a run as a user would: each new box that comes up
+// gets the next action of the script.
+class BoxAnswerer : public QObject {
+public:
+    enum class Action { Escape, ClickOk, CloseWindow };
+    BoxAnswerer(QWidget* window, QList<Action> script) : window_(window), script_(std::move(script))
+    {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        timer_.start();
+    }
+    QStringList texts; // of every box that came up
+    std::function<void()> whileFirstBoxIsUp;
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || seen_.contains(box))
+                continue;
+            seen_.append(box);
+            texts << box->text();
+            if (texts.size() == 1 && whileFirstBoxIsUp)
+                whileFirstBoxIsUp();
+            const Action action = script_.isEmpty() ? Action::ClickOk : script_.takeFirst();
+            switch (action) {
+            case Action::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+            case Action::ClickOk: QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton); break;
+            case Action::CloseWindow:
+                // What the window's close box sends: the window system's request.
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    window_->windowHandle());
+                break;
+            }
+            return;
+        }
+    }
+    QWidget* window_;
+    QList<Action> script_;
+    QList<QPointer<QMessageBox>> seen_;
+    QTimer timer_;
+};
+
+// The real window with the real boxes, SaveAs failing for every entry (an output
+// folder the user cannot write, a full disk). Escape and OK dismiss a failure
+// box and the run goes on; the window takes no input while a box is up; and
+// the close box of the window, used while a failure box is up, ends the run and
+// the program instead of being ignored.
+void Form1RunTest::realBoxesDuringAFailingRun()
+{
+    using Action = BoxAnswerer::Action;
+    {
+        QtMessageBoxes boxes;
+        Run r(2, &boxes);
+        boxes.setParent(r.f.form.get());
+        RecordingDocumentService service;
+        service->saveFailure = err::PermissionDenied;
+        service.registerIn(r.f.registry);
+        BoxAnswerer answerer(r.f.form.get(), {Action::Escape, Action::ClickOk, Action::ClickOk});
+        answerer.whileFirstBoxIsUp = [&] { r.f.click("PushButton1"); };
+        r.start();
+        QCOMPARE(answerer.texts.size(), 3);
+        QVERIFY(answerer.texts[0].contains("at line 196"));
+        QVERIFY(answerer.texts[1].contains("at line 196"));
+        QCOMPARE(answerer.texts[2], QStringLiteral("Done."));
+        QVERIFY(r.f.fileDialogs.shown.isEmpty()); // the click on "Add EML File(s)" did nothing
+        QCOMPARE(r.f.programEnds, 0);
+        QVERIFY(!r.f.form->ConversionBusy());
+    }
+    {
+        QtMessageBoxes boxes;
+        Run r(3, &boxes);
+        boxes.setParent(r.f.form.get());
+        RecordingDocumentService service;
+        service->saveFailure = err::PermissionDenied;
+        service.registerIn(r.f.registry);
+        BoxAnswerer answerer(r.f.form.get(), {Action::CloseWindow});
+        r.start(); // returns: the run is abandoned
+        QCOMPARE(r.f.programEnds, 1);
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY(answerer.texts[0].contains("at line 196"));
+        QVERIFY(!r.f.form->isVisible());
+        QCOMPARE(service->created, 1); // no further entry
+        QVERIFY(boxes.ownerClosed());
+    }
+}
 
 QTEST_MAIN(Form1RunTest)
 #include "tst_Form1Run.moc"
