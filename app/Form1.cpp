@@ -6,6 +6,7 @@
 #include "HomePage.h"
 #include "PlainFrameStyle.h"
 #include "ProductIcon.h"
+#include "StatusProgressBar.h"
 #include "SampleFiles.h"
 #include "Skin.h"
 #include "Twips.h"
@@ -99,12 +100,12 @@ private:
 
 class ProgressBarDisplay : public ProgressDisplay {
 public:
-    explicit ProgressBarDisplay(QProgressBar* bar) : bar_(bar) {}
+    explicit ProgressBarDisplay(StatusProgressBar* bar) : bar_(bar) {}
     void setPosition(double percent) override { bar_->setValue(qRound(qBound(0.0, percent, 100.0))); }
-    void setText(const QString& text) override { bar_->setFormat(text); }
+    void setText(const QString& text) override { bar_->setStatus(text); }
 
 private:
-    QProgressBar* bar_;
+    StatusProgressBar* bar_;
 };
 
 template <class W>
@@ -161,12 +162,12 @@ void Form1::buildDesign()
     ListView1 = place<FileListView>(this, "ListView1", TwipsRect(120, 120, 7800, 2535));
     ListView1->setColumnCount(0); // start-up adds the one column
     ListView1->setToolTip(kListToolTip);
-    ProgressBar1 = place<QProgressBar>(this, "ProgressBar1", TwipsRect(120, 6150, 7800, 405));
+    ProgressBar1 = place<StatusProgressBar>(this, "ProgressBar1", TwipsRect(120, 6150, 7800, 405));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    ProgressBar1->setStatus(QStringLiteral("Progress Bar"));
 
     const QFont buttonFont = designFont(11.25);
     auto button = [&](QWidget* container, const char* name, const char* caption, QRect r) {

@@ -30,6 +30,7 @@ class InputBoxes;
 class ListReorder;
 class MessageBoxes;
 class SettingsStore;
+class StatusProgressBar;
 struct SampleServices;
 
 struct Form1Services {
@@ -115,7 +116,7 @@ private:
     bool unloaded_ = false;       // the program has ended
 
     FileListView* ListView1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    StatusProgressBar* ProgressBar1 = nullptr;
     QPushButton* PushButton1 = nullptr;
     QPushButton* PushButton4 = nullptr;
     QPushButton* PushButton2 = nullptr;

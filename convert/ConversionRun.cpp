@@ -9,6 +9,7 @@
 #include "support/GuardedSteps.h"
 #include "support/MessageBoxes.h"
 #include "support/PathUtils.h"
+#include "support/TemporaryFolder.h"
 #include "support/WindowPointer.h"
 
 namespace qm {
@@ -62,6 +63,12 @@ void PushButton2_Click(ConversionRunContext& c)
     });
     if (!destinationReady) {
         op.step(210, [&] { c.boxes.inform(QString::fromUtf16(kFolderDoesNotExist)); });
+        return finish();
+    }
+    // Every entry is copied into the temporary folder first; without it each one
+    // would fail with a file the user never heard of.
+    if (!TemporaryFolderUsable(c.temporaryFolder)) {
+        c.boxes.inform(QString::fromUtf16(kTemporaryFolderUnusable).arg(c.temporaryFolder));
         return finish();
     }
     if (!op.test(110, [&] { return !WordOpenCancelsRun(c.registry, c.boxes); }))

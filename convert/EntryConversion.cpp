@@ -1,5 +1,6 @@
 #include "EntryConversion.h"
 
+#include "ConvertLog.h"
 #include "MessagePreparation.h"
 #include "TemporaryCopy.h"
 #include "WordService.h"
@@ -43,7 +44,15 @@ QString ConvertEntry(GuardedSteps& run, const QString& entryPath, const QString&
         }
     } removeAtEnd{copy, services.removeCopy};
     yield();
-    entry.step(138, [&] { copy.Take(temporaryPath, entryPath); });
+    entry.step(138, [&] {
+        // Taking the name reports nothing, as deleting an old copy never did: a
+        // name that cannot be taken fails the copy (142), which gives the reason.
+        try {
+            copy.Take(temporaryPath, entryPath);
+        } catch (const Failure& failure) {
+            qCDebug(lcConvert) << "The temporary copy" << temporaryPath << "cannot be taken:" << failure.description;
+        }
+    });
     temporaryPath = copy.path();
 
     yield();

@@ -30,6 +30,20 @@ QFile::Permissions newFilePermissions()
     return permissions;
 }
 
+// A full disk and a name too long say so; every other failure of writing or
+// renaming is an access error, as before.
+Failure saveFailure(int error, const QString& path)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return makeFailure(err::PermissionDenied, path);
+    case ENOSPC:
+    case EDQUOT:
+    case ENAMETOOLONG: return failureFromErrno(error, path);
+    default: return makeFailure(err::PathFileAccess, path);
+    }
+}
+
 } // namespace
 
 void SaveFileAtomically(const QByteArray& bytes, const QString& path)
@@ -62,12 +76,13 @@ void SaveFileAtomically(const QByteArray& bytes, const QString& path)
         ::fchmod(file.handle(), existing.st_mode & 07777); // a replaced result keeps its permissions
     else
         file.setPermissions(newFilePermissions());
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush())
-        raise(err::PathFileAccess, path);
+        raise(saveFailure(errno, path));
     file.close();
     if (::rename(QFile::encodeName(file.fileName()).constData(),
                  QFile::encodeName(path).constData()) != 0)
-        raise(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::PathFileAccess, path);
+        raise(saveFailure(errno, path));
     file.setAutoRemove(false); // it carries the target's name now
 }
 

@@ -4,6 +4,8 @@
 #include "BoxText.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPointer>
@@ -124,6 +126,24 @@ private:
     QMessageBox& box_;
 };
 
+// A message box whose text may hold invisible break chances (long paths).
+// Ctrl+C copies its text as it was given, without them, so a path pasted from a
+// report is the real path.
+class ReportBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event == QKeySequence::Copy) {
+            QGuiApplication::clipboard()->setText(text().remove(kBreakChance));
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 QtMessageBoxes::QtMessageBoxes(QWidget* parent) { setParent(parent); }
@@ -144,10 +164,10 @@ BoxAnswer QtMessageBoxes::show(const BoxRequest& request)
     if (ownerClosed())
         return question ? BoxAnswer::No : BoxAnswer::Ok;
 
-    QMessageBox box(parent_);
+    ReportBox box(parent_);
     box.setWindowTitle(request.title.isEmpty() ? ApplicationTitle() : request.title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(BoxDisplayText(request.text));
+    box.setText(WithBreakChances(BoxDisplayText(request.text)));
     box.setIcon(request.icon == BoxIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon);
     if (question) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

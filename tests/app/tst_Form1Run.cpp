@@ -61,15 +61,17 @@ class Form1RunTest : public QObject {
         int engines = 0;
         std::shared_ptr<automation::RunningTable> table;
 
-        explicit Run(int messages, MessageBoxes* boxes = nullptr)
+        explicit Run(int messages, MessageBoxes* boxes = nullptr, const QString& temporaryFolder = {})
         {
             f.boxesInUse = boxes;
+            if (!temporaryFolder.isNull())
+                f.temporaryFolder = temporaryFolder;
             QDir().mkpath(in());
             QDir().mkpath(out());
             table = automation::RunningTable::forFolder(f.dir.filePath("running-run"));
             f.registry.registerClass(QStringLiteral("Word.Application"), [this] {
                 auto* bar = f.control<QProgressBar>("ProgressBar1");
-                seen << BarState{bar->value(), bar->format(), f.form->windowPointer().isBusy()};
+                seen << BarState{bar->value(), bar->text(), f.form->windowPointer().isBusy()};
                 ++engines;
                 return automation::CreateEngineApplication(table, automation::engineDocumentBackend());
             });
@@ -104,7 +106,7 @@ private slots:
                                           {100, "Processing: d.eml", true}}));
         QCOMPARE(r.f.boxes.texts(), QStringList{"Done."});
         QCOMPARE(r.bar()->value(), 0);
-        QCOMPARE(r.bar()->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(r.bar()->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(r.f.form->windowPointer().MousePointer(), PointerValue::Default);
         QVERIFY(!r.f.form->ConversionBusy());
         for (const char* name : {"a", "b", "c", "d"}) {
@@ -175,6 +177,79 @@ private slots:
             r.start();
             QCOMPARE(r.f.boxes.texts().last(), QStringLiteral("Done."));
             QVERIFY(r.result("a.rtf").contains("late"));
+        }
+    }
+
+    // A temporary folder that is missing or not a folder: one message naming it
+    // before any entry, instead of two failures per entry about a file the user
+    // never heard of.
+    void unusableTemporaryFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("missing") << "nonexistent";
+        QTest::newRow("a file") << "plain-file";
+    }
+
+    void unusableTemporaryFolder()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir place;
+        writeFile(place.filePath("plain-file"), "x");
+        const QString path = place.filePath(folder);
+        Run r(3, nullptr, path);
+        r.start();
+        QCOMPARE(r.f.boxes.texts(), QStringList{QString::fromUtf16(kTemporaryFolderUnusable).arg(path)});
+        QVERIFY(r.f.boxes.texts().first().contains(path));
+        QCOMPARE(r.engines, 0);
+        QVERIFY(!r.f.form->ConversionBusy());
+        QCOMPARE(r.f.form->windowPointer().MousePointer(), PointerValue::Default);
+    }
+
+    // A name whose copy and result would be longer than a file name may be:
+    // one box for the entry, at the copy, saying so; taking the copy's name
+    // (138) reports nothing, and the run goes on with the next entry.
+    void nameTooLong()
+    {
+        Run r(1);
+        const QString longBase(252, QLatin1Char('n')); // + ".mht" is 256 bytes
+        const QString input = r.in() + "/" + longBase + ".e";
+        writeFile(input, message("long name"));
+        r.f.list()->Append(input);
+        r.start();
+        QCOMPARE(reportedSteps(r.f.boxes), QList<int>{142});
+        QVERIFY(r.f.boxes.texts().first().startsWith("File name too long: " + r.f.temporaryFolder + "/" + longBase));
+        QCOMPARE(r.f.boxes.texts().last(), QStringLiteral("Done."));
+        QCOMPARE(r.engines, 1); // a.eml; the long one never reaches the engine
+        QVERIFY(r.result("a.rtf").contains("words of a"));
+    }
+
+    // The status text names the file literally, and a long name loses its
+    // middle rather than running out of the bar.
+    void progressTextShowsTheNameAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("percent sign") << "big%p.eml";
+        QTest::newRow("placeholders and a double percent") << "%v of %m, 100%%.eml";
+        QTest::newRow("long name") << QString(200, QLatin1Char('x')) + "-end.eml";
+    }
+
+    void progressTextShowsTheNameAsItIs()
+    {
+        QFETCH(QString, name);
+        Run r(0);
+        writeFile(r.in() + "/" + name, message("named"));
+        r.f.list()->Append(r.in() + "/" + name);
+        r.start();
+        QCOMPARE(r.seen.size(), 1);
+        const QString shown = r.seen[0].text;
+        const QString full = "Processing: " + name;
+        if (r.bar()->fontMetrics().horizontalAdvance(full) < r.bar()->width() - 16) {
+            QCOMPARE(shown, full);
+        } else {
+            QVERIFY2(shown.startsWith("Processing: xxx") && shown.endsWith("xx-end.eml") &&
+                         shown.contains(QChar(0x2026)),
+                     qPrintable(shown));
+            QVERIFY(r.bar()->fontMetrics().horizontalAdvance(shown) <= r.bar()->width() - 16);
         }
     }
 
