@@ -4,6 +4,7 @@
 #include "ApplicationTitleRule.h"
 #include "DesktopFolder.h"
 #include "HomePage.h"
+#include "ListScrollBarStyle.h"
 #include "PlainFrameStyle.h"
 #include "ProductIcon.h"
 #include "StatusProgressBar.h"
@@ -41,6 +42,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyleFactory>
 
 namespace qm {
@@ -162,6 +164,10 @@ void Form1::buildDesign()
     ListView1 = place<FileListView>(this, "ListView1", TwipsRect(120, 120, 7800, 2535));
     ListView1->setColumnCount(0); // start-up adds the one column
     ListView1->setToolTip(kListToolTip);
+    auto* scrollBarStyle = new ListScrollBarStyle(QStyleFactory::create(style()->name()));
+    scrollBarStyle->setParent(this);
+    ListView1->verticalScrollBar()->setStyle(scrollBarStyle);
+    ListView1->horizontalScrollBar()->setStyle(scrollBarStyle);
     ProgressBar1 = place<StatusProgressBar>(this, "ProgressBar1", TwipsRect(120, 6150, 7800, 405));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
