@@ -3,6 +3,7 @@
 #include "AppLog.h"
 #include "ApplicationTitleRule.h"
 #include "DesktopFolder.h"
+#include "HelpPage.h"
 #include "HomePage.h"
 #include "ListScrollBarStyle.h"
 #include "PlainFrameStyle.h"
@@ -255,7 +256,7 @@ void Form1::Form_Load()
     }
     op.step(106, [&] {
         if (services_.random)
-            VisitHomePageSometimes(services_.random(), services_.openUrl);
+            VisitHomePageSometimes(services_.random(), HelpPageUrl(services_.programFolder), services_.openUrl);
     });
     bool recordMissing = true; // a failing read goes on with taking the record
     op.step(108, [&] {
