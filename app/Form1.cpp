@@ -2,6 +2,7 @@
 
 #include "AppLog.h"
 #include "ApplicationTitleRule.h"
+#include "DesignPalette.h"
 #include "DesktopFolder.h"
 #include "HelpPage.h"
 #include "HomePage.h"
@@ -31,6 +32,7 @@
 #include "support/PointerFile.h"
 #include "support/SettingsStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -156,13 +158,15 @@ void Form1::buildDesign()
     setWindowTitle(QStringLiteral("Form1"));
     setFixedSize(Twips(8040), Twips(6675));
     setFont(designFont(9));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    // The list, the text box, the progress bar and the buttons keep the design's
+    // colours also when a skin gives the window the desktop's.
+    const QPalette design = DesignPalette(QApplication::palette());
+    setPalette(design);
     setAutoFillBackground(true);
     setMouseTracking(true);
 
     ListView1 = place<FileListView>(this, "ListView1", TwipsRect(120, 120, 7800, 2535));
+    ListView1->setPalette(design);
     ListView1->setColumnCount(0); // start-up adds the one column
     ListView1->setToolTip(kListToolTip);
     auto* scrollBarStyle = new ListScrollBarStyle(QStyleFactory::create(style()->name()));
@@ -170,6 +174,7 @@ void Form1::buildDesign()
     ListView1->verticalScrollBar()->setStyle(scrollBarStyle);
     ListView1->horizontalScrollBar()->setStyle(scrollBarStyle);
     ProgressBar1 = place<StatusProgressBar>(this, "ProgressBar1", TwipsRect(120, 6150, 7800, 405));
+    ProgressBar1->setPalette(design);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
@@ -182,7 +187,7 @@ void Form1::buildDesign()
         b->setText(QLatin1String(caption));
         b->setFont(buttonFont);
         b->setAutoDefault(false);
-        QPalette face = b->palette();
+        QPalette face = design;
         face.setColor(QPalette::Button, Qt::white);
         b->setPalette(face);
         return b;
@@ -203,6 +208,7 @@ void Form1::buildDesign()
     Frame1->setStyle(frameStyle);
     Frame3->setStyle(frameStyle);
     Text1 = place<QLineEdit>(Frame3, "Text1", TwipsRect(240, 300, 5670, 345));
+    Text1->setPalette(design);
     PushButton9 = button(Frame3, "PushButton9", "...", TwipsRect(6000, 300, 600, 345));
     Option1 = place<QRadioButton>(Frame1, "Option1", TwipsRect(240, 300, 3615, 255));
     Option1->setText(QStringLiteral("Save results to this folder:"));
