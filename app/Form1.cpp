@@ -175,6 +175,7 @@ void Form1::buildDesign()
     ListView1->horizontalScrollBar()->setStyle(scrollBarStyle);
     ProgressBar1 = place<StatusProgressBar>(this, "ProgressBar1", TwipsRect(120, 6150, 7800, 405));
     ProgressBar1->setPalette(design);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
@@ -216,6 +217,16 @@ void Form1::buildDesign()
     Option2->setText(QStringLiteral("Save results in folder of original file"));
     Option1->setChecked(true);
     CommonDialog1.MaxFileSize = kAddFilesMaxFileSize;
+
+    // Names for screen readers; nobody sees them, and no caption changes.
+    ListView1->setAccessibleName(QStringLiteral("Files to convert"));
+    ListView1->setAccessibleDescription(
+        QStringLiteral("Delete removes the selected file. Files and folders dropped here are added."));
+    Frame3->setAccessibleName(QStringLiteral("Chosen folder"));
+    Text1->setAccessibleName(QStringLiteral("Folder for results"));
+    Text1->setAccessibleDescription(
+        QStringLiteral("Where the results go while \"Save results to this folder:\" is selected"));
+    PushButton9->setAccessibleName(QStringLiteral("Choose the folder for results"));
 
     QWidget* tabOrder[] = {ListView1, ProgressBar1, PushButton1, PushButton4, PushButton2,
                            PushButton6, PushButton7, Frame1, Frame3, Text1, PushButton9,

@@ -7,6 +7,8 @@ StatusProgressBar::StatusProgressBar(QWidget* parent) : QProgressBar(parent) {}
 void StatusProgressBar::setStatus(const QString& status)
 {
     status_ = status;
+    // A screen reader hears the whole status, also where the bar shows it elided.
+    setAccessibleDescription(status);
     update();
 }
 

@@ -8,6 +8,7 @@ namespace qm {
 // A progress bar that shows its status text literally: a "%" in a file name is
 // no placeholder, as it would be in QProgressBar's format. Text wider than the
 // bar loses its middle, so "Processing: " and the file's extension stay in view.
+// The whole status is the bar's accessible description, for screen readers.
 class StatusProgressBar : public QProgressBar {
     Q_OBJECT
 public:

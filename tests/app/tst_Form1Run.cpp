@@ -11,6 +11,7 @@
 
 #include "support/QtMessageBoxes.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -58,6 +59,7 @@ class Form1RunTest : public QObject {
     struct Run {
         FormFixture f;
         QList<BarState> seen; // the bar each time an entry reaches the engine
+        QStringList described; // the bar's description for screen readers then
         int engines = 0;
         std::shared_ptr<automation::RunningTable> table;
 
@@ -72,11 +74,13 @@ class Form1RunTest : public QObject {
             f.registry.registerClass(QStringLiteral("Word.Application"), [this] {
                 auto* bar = f.control<QProgressBar>("ProgressBar1");
                 seen << BarState{bar->value(), bar->text(), f.form->windowPointer().isBusy()};
+                described << QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Description);
                 ++engines;
                 return automation::CreateEngineApplication(table, automation::engineDocumentBackend());
             });
             f.open();
             seen.clear(); // start-up's own check of the engine
+            described.clear();
             engines = 0;
             for (int i = 0; i < messages; ++i) {
                 const QString name = QString(QChar('a' + i));
@@ -243,6 +247,7 @@ private slots:
         QCOMPARE(r.seen.size(), 1);
         const QString shown = r.seen[0].text;
         const QString full = "Processing: " + name;
+        QCOMPARE(r.described, QStringList{full}); // a screen reader hears all of it
         if (r.bar()->fontMetrics().horizontalAdvance(full) < r.bar()->width() - 16) {
             QCOMPARE(shown, full);
         } else {
