@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyleFactory>
 
 namespace qm {
@@ -146,6 +147,23 @@ Form1::Form1(Form1Services services, QWidget* parent)
     });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(ListView1, &QTreeWidget::itemPressed, this, [this] { reorder_->ItemClick(); });
+
+    // Keys that change no caption: Ctrl+O adds files as "Add EML File(s)" does,
+    // Ctrl+Q and Ctrl+W close the window as its close box does, F1 opens the help page.
+    const auto shortcut = [this](QKeySequence keys, auto action) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { PushButton1_Click(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+    shortcut(QKeySequence(Qt::Key_F1), [this] { openHelpPage(); });
+}
+
+void Form1::openHelpPage()
+{
+    const QUrl page = HelpPageUrl(services_.programFolder);
+    if (!page.isEmpty() && services_.openUrl)
+        services_.openUrl(page);
 }
 
 Form1::~Form1() = default;

@@ -104,6 +104,7 @@ private:
     void pointerOverButton();
     void pointerOverSurface();
     void saveOptions();
+    void openHelpPage(); // F1: the help page, when there is one
     void yield();
     SampleServices sampleServices();
     bool listViewportEvent(QEvent* event);

@@ -2,6 +2,8 @@
 
 #include "support/Failure.h"
 
+#include <QFocusEvent>
+
 namespace qm {
 
 FileListView::FileListView(QWidget* parent) : QTreeWidget(parent)
@@ -67,5 +69,15 @@ int FileListView::HitTest(QPoint viewportPoint) const
 }
 
 void FileListView::EnsureVisible(int position) { scrollToItem(entry(position)); }
+
+void FileListView::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event); // makes the first row current when none is
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKeyboard && SelectedPosition() == 0 && Count() > 0) {
+        const int current = currentItem() ? indexOfTopLevelItem(currentItem()) + 1 : 1;
+        SelectPosition(current);
+    }
+}
 
 } // namespace qm
