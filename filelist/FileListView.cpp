@@ -17,6 +17,9 @@ FileListView::FileListView(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    // A long path loses its middle, never its file name; the row's tooltip shows
+    // it whole.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
 QTreeWidgetItem* FileListView::entry(int position) const
@@ -30,6 +33,7 @@ void FileListView::Append(const QString& path)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, path);
+    item->setToolTip(0, path);
     addTopLevelItem(item);
 }
 
@@ -45,7 +49,12 @@ void FileListView::Remove(int position)
 
 void FileListView::Clear() { clear(); }
 
-void FileListView::SetText(int position, const QString& text) { entry(position)->setText(0, text); }
+void FileListView::SetText(int position, const QString& text)
+{
+    QTreeWidgetItem* item = entry(position);
+    item->setText(0, text);
+    item->setToolTip(0, text);
+}
 
 int FileListView::SelectedPosition() const
 {

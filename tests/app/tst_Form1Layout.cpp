@@ -128,11 +128,15 @@ void Form1LayoutTest::listShowsItsToolTip()
     f.open();
     f.fillList({"/mail/a.eml"});
     QWidget* viewport = f.list()->viewport();
-    for (const QPoint at : {f.row(1), QPoint(20, viewport->height() - 5)}) {
+    // Over an entry its whole path (a long one shows cut in the middle), over the
+    // rest of the list the design's text.
+    const QList<std::pair<QPoint, QString>> tips{{f.row(1), QStringLiteral("/mail/a.eml")},
+                                                 {QPoint(20, viewport->height() - 5), f.list()->toolTip()}};
+    for (const auto& [at, text] : tips) {
         QToolTip::hideText();
         QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
         QApplication::sendEvent(viewport, &help);
-        QTRY_COMPARE(QToolTip::text(), f.list()->toolTip());
+        QTRY_COMPARE(QToolTip::text(), text);
     }
 }
 

@@ -5,9 +5,12 @@
 
 #include "filelist/AddFiles.h"
 #include "filelist/DropFiles.h"
+#include "app/Twips.h"
 #include "support/ApplicationError.h"
 
+#include <QHelpEvent>
 #include <QMimeData>
+#include <QToolTip>
 #include <QPushButton>
 #include <QUrl>
 
@@ -39,6 +42,8 @@ private slots:
     void tabIntoTheListSelectsItsCurrentRow();
     void keys_data();
     void keys();
+    void longPathsKeepTheirFileNames_data();
+    void longPathsKeepTheirFileNames();
 };
 
 
@@ -446,6 +451,48 @@ void Form1ListTest::keys()
     QCOMPARE(f.programEnds, effect == "program ended" ? 1 : 0);
     QCOMPARE(f.form->isVisible(), effect != "program ended");
     QCOMPARE(f.opened, effect == "help page" ? QList<QUrl>{QUrl::fromLocalFile(page)} : QList<QUrl>());
+}
+
+// Paths longer than the column: two entries that differ only near the end
+// still look different, and each row's tooltip shows its whole path, also
+// after a drag has moved it. The column keeps its width.
+void Form1ListTest::longPathsKeepTheirFileNames_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    const QString deep =
+        "/home/someone/mail/archive/2024/projects/the long running one/replies/from the customer/kept/";
+    QTest::newRow("one deep folder") << deep + "first message.eml" << deep + "second message.eml";
+    QTest::newRow("another extension") << deep + "meeting notes.eml" << deep + "meeting notes.txt";
+}
+
+void Form1ListTest::longPathsKeepTheirFileNames()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    FormFixture f;
+    f.open();
+    f.fillList({first, second});
+    FileListView* list = f.list();
+    QCOMPARE(list->columnWidth(0), Twips(7000));
+    QVERIFY(list->fontMetrics().horizontalAdvance(first) > list->columnWidth(0)); // it must be cut
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    const auto row = [&](int position) {
+        return list->viewport()->grab(list->visualItemRect(list->topLevelItem(position - 1))).toImage();
+    };
+    QVERIFY(row(1) != row(2));
+
+    const auto tip = [&](int position) {
+        QHelpEvent help(QEvent::ToolTip, f.row(position), list->viewport()->mapToGlobal(f.row(position)));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tip(1), first);
+    f.drag(1, {2});
+    QCOMPARE(tip(1), second);
+    QCOMPARE(tip(2), first);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(Form1ListTest)
