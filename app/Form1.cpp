@@ -2,10 +2,14 @@
 
 #include "AppLog.h"
 #include "ApplicationTitleRule.h"
+#include "DesignPalette.h"
 #include "DesktopFolder.h"
+#include "HelpPage.h"
 #include "HomePage.h"
+#include "ListScrollBarStyle.h"
 #include "PlainFrameStyle.h"
 #include "ProductIcon.h"
+#include "StatusProgressBar.h"
 #include "SampleFiles.h"
 #include "Skin.h"
 #include "Twips.h"
@@ -28,6 +32,7 @@
 #include "support/PointerFile.h"
 #include "support/SettingsStore.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -40,6 +45,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStyleFactory>
 
 namespace qm {
@@ -99,12 +106,12 @@ private:
 
 class ProgressBarDisplay : public ProgressDisplay {
 public:
-    explicit ProgressBarDisplay(QProgressBar* bar) : bar_(bar) {}
+    explicit ProgressBarDisplay(StatusProgressBar* bar) : bar_(bar) {}
     void setPosition(double percent) override { bar_->setValue(qRound(qBound(0.0, percent, 100.0))); }
-    void setText(const QString& text) override { bar_->setFormat(text); }
+    void setText(const QString& text) override { bar_->setStatus(text); }
 
 private:
-    QProgressBar* bar_;
+    StatusProgressBar* bar_;
 };
 
 template <class W>
@@ -122,7 +129,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
 {
     buildDesign();
     reorder_ = std::make_unique<ListReorder>(
-        *ListView1, services_.programFolder + kSeparator + kDragPointerFile);
+        *ListView1, pointer_, services_.programFolder + kSeparator + kDragPointerFile);
 
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Click(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Click(); });
@@ -140,6 +147,23 @@ Form1::Form1(Form1Services services, QWidget* parent)
     });
     connect(Text1, &QLineEdit::textChanged, this, [this] { Text1_Change(); });
     connect(ListView1, &QTreeWidget::itemPressed, this, [this] { reorder_->ItemClick(); });
+
+    // Keys that change no caption: Ctrl+O adds files as "Add EML File(s)" does,
+    // Ctrl+Q and Ctrl+W close the window as its close box does, F1 opens the help page.
+    const auto shortcut = [this](QKeySequence keys, auto action) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { PushButton1_Click(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+    shortcut(QKeySequence(Qt::Key_F1), [this] { openHelpPage(); });
+}
+
+void Form1::openHelpPage()
+{
+    const QUrl page = HelpPageUrl(services_.programFolder);
+    if (!page.isEmpty() && services_.openUrl)
+        services_.openUrl(page);
 }
 
 Form1::~Form1() = default;
@@ -152,21 +176,29 @@ void Form1::buildDesign()
     setWindowTitle(QStringLiteral("Form1"));
     setFixedSize(Twips(8040), Twips(6675));
     setFont(designFont(9));
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    // The list, the text box, the progress bar and the buttons keep the design's
+    // colours also when a skin gives the window the desktop's.
+    const QPalette design = DesignPalette(QApplication::palette());
+    setPalette(design);
     setAutoFillBackground(true);
     setMouseTracking(true);
 
     ListView1 = place<FileListView>(this, "ListView1", TwipsRect(120, 120, 7800, 2535));
+    ListView1->setPalette(design);
     ListView1->setColumnCount(0); // start-up adds the one column
     ListView1->setToolTip(kListToolTip);
-    ProgressBar1 = place<QProgressBar>(this, "ProgressBar1", TwipsRect(120, 6150, 7800, 405));
+    auto* scrollBarStyle = new ListScrollBarStyle(QStyleFactory::create(style()->name()));
+    scrollBarStyle->setParent(this);
+    ListView1->verticalScrollBar()->setStyle(scrollBarStyle);
+    ListView1->horizontalScrollBar()->setStyle(scrollBarStyle);
+    ProgressBar1 = place<StatusProgressBar>(this, "ProgressBar1", TwipsRect(120, 6150, 7800, 405));
+    ProgressBar1->setPalette(design);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    ProgressBar1->setStatus(QStringLiteral("Progress Bar"));
 
     const QFont buttonFont = designFont(11.25);
     auto button = [&](QWidget* container, const char* name, const char* caption, QRect r) {
@@ -174,7 +206,7 @@ void Form1::buildDesign()
         b->setText(QLatin1String(caption));
         b->setFont(buttonFont);
         b->setAutoDefault(false);
-        QPalette face = b->palette();
+        QPalette face = design;
         face.setColor(QPalette::Button, Qt::white);
         b->setPalette(face);
         return b;
@@ -195,6 +227,7 @@ void Form1::buildDesign()
     Frame1->setStyle(frameStyle);
     Frame3->setStyle(frameStyle);
     Text1 = place<QLineEdit>(Frame3, "Text1", TwipsRect(240, 300, 5670, 345));
+    Text1->setPalette(design);
     PushButton9 = button(Frame3, "PushButton9", "...", TwipsRect(6000, 300, 600, 345));
     Option1 = place<QRadioButton>(Frame1, "Option1", TwipsRect(240, 300, 3615, 255));
     Option1->setText(QStringLiteral("Save results to this folder:"));
@@ -202,6 +235,16 @@ void Form1::buildDesign()
     Option2->setText(QStringLiteral("Save results in folder of original file"));
     Option1->setChecked(true);
     CommonDialog1.MaxFileSize = kAddFilesMaxFileSize;
+
+    // Names for screen readers; nobody sees them, and no caption changes.
+    ListView1->setAccessibleName(QStringLiteral("Files to convert"));
+    ListView1->setAccessibleDescription(
+        QStringLiteral("Delete removes the selected file. Files and folders dropped here are added."));
+    Frame3->setAccessibleName(QStringLiteral("Chosen folder"));
+    Text1->setAccessibleName(QStringLiteral("Folder for results"));
+    Text1->setAccessibleDescription(
+        QStringLiteral("Where the results go while \"Save results to this folder:\" is selected"));
+    PushButton9->setAccessibleName(QStringLiteral("Choose the folder for results"));
 
     QWidget* tabOrder[] = {ListView1, ProgressBar1, PushButton1, PushButton4, PushButton2,
                            PushButton6, PushButton7, Frame1, Frame3, Text1, PushButton9,
@@ -248,7 +291,7 @@ void Form1::Form_Load()
     }
     op.step(106, [&] {
         if (services_.random)
-            VisitHomePageSometimes(services_.random(), services_.openUrl);
+            VisitHomePageSometimes(services_.random(), HelpPageUrl(services_.programFolder), services_.openUrl);
     });
     bool recordMissing = true; // a failing read goes on with taking the record
     op.step(108, [&] {

@@ -30,6 +30,7 @@ class InputBoxes;
 class ListReorder;
 class MessageBoxes;
 class SettingsStore;
+class StatusProgressBar;
 struct SampleServices;
 
 struct Form1Services {
@@ -103,6 +104,7 @@ private:
     void pointerOverButton();
     void pointerOverSurface();
     void saveOptions();
+    void openHelpPage(); // F1: the help page, when there is one
     void yield();
     SampleServices sampleServices();
     bool listViewportEvent(QEvent* event);
@@ -115,7 +117,7 @@ private:
     bool unloaded_ = false;       // the program has ended
 
     FileListView* ListView1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    StatusProgressBar* ProgressBar1 = nullptr;
     QPushButton* PushButton1 = nullptr;
     QPushButton* PushButton4 = nullptr;
     QPushButton* PushButton2 = nullptr;

@@ -1,13 +1,17 @@
 #include "Skin.h"
 
+#include "DesignPalette.h"
+
 #include "support/Failure.h"
 #include "support/FileUtils.h"
 #include "support/PathUtils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
 
@@ -15,11 +19,10 @@ namespace qm {
 
 namespace {
 
+// The desktop's button face with the desktop's text for it, from one palette.
 void paintButtonFace(QWidget& widget)
 {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, widget.palette().color(QPalette::Button));
-    widget.setPalette(palette);
+    widget.setPalette(SkinSurfacePalette(QApplication::palette()));
     widget.setAutoFillBackground(true);
 }
 
@@ -43,6 +46,10 @@ void ApplySkin(QWidget& window, const QString& programFolder)
         if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
             qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child))
             paintButtonFace(*child);
+        // The skin draws the push buttons, often without a face of their own, so
+        // the window's face shows through: their text comes from the same palette.
+        if (qobject_cast<QPushButton*>(child))
+            child->setPalette(SkinSurfacePalette(QApplication::palette()));
     }
 
     QFile file(path);

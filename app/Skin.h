@@ -12,8 +12,10 @@ namespace qm {
 QString SkinFilePath(const QString& programFolder);
 
 // When the skin file is there (a hidden file does not count): gives the window
-// and its option buttons, check boxes, frames and labels the button-face colour
-// as their background, then applies the style sheet. Failures pass to the caller.
+// and its option buttons, check boxes, frames and labels the desktop's
+// button-face colour as their background, with the desktop's text colour for it,
+// gives the push buttons that palette too (the skin draws them), then applies
+// the style sheet. Failures pass to the caller.
 void ApplySkin(QWidget& window, const QString& programFolder);
 
 } // namespace qm

@@ -12,6 +12,7 @@
 #include "support/GuardedSteps.h"
 #include "support/MessageBoxes.h"
 #include "support/PathUtils.h"
+#include "support/TemporaryFolder.h"
 #include "support/WindowPointer.h"
 
 #include <QDir>
@@ -92,6 +93,7 @@ bool convertMailbox(GuardedSteps& op, const QString& mailbox, const engine::Inpu
 void PushButton2_Click(ConversionRunContext& c)
 {
     GuardedSteps op(c.boxes, QString::fromUtf16(location::PushButton2_Click));
+    op.setAbandoned(c.windowClosed);
     // Every yield may have closed the window, which ends the program; the run is
     // then abandoned where it stands.
     const auto yieldAt = [&](int step) {
@@ -118,6 +120,12 @@ void PushButton2_Click(ConversionRunContext& c)
     });
     if (!destinationReady) {
         op.step(210, [&] { c.boxes.inform(QString::fromUtf16(kFolderDoesNotExist)); });
+        return finish();
+    }
+    // Every entry is copied into the temporary folder first; without it each one
+    // would fail with a file the user never heard of.
+    if (!TemporaryFolderUsable(c.temporaryFolder)) {
+        c.boxes.inform(QString::fromUtf16(kTemporaryFolderUnusable).arg(c.temporaryFolder));
         return finish();
     }
     if (!op.test(110, [&] { return !WordOpenCancelsRun(c.registry, c.boxes); }))

@@ -59,6 +59,10 @@ void ChooseOutputPath(class GuardedSteps& run, const QString& entryPath,
 inline constexpr char16_t kNoFilesAdded[] = u"No files added.";
 inline constexpr char16_t kFolderDoesNotExist[] = u"Folder does not exist. Please select another folder.";
 inline constexpr char16_t kDone[] = u"Done.";
+// %1: the folder. Shown once, before any entry, instead of two failures per entry.
+inline constexpr char16_t kTemporaryFolderUnusable[] =
+    u"The folder for temporary copies does not exist or cannot be written:\r%1\r\r"
+    u"Set the environment variable TEMP to a folder you can write, or leave it unset.";
 inline constexpr char16_t kProgressBarIdleText[] = u"Progress Bar";
 inline constexpr char16_t kProcessingPrefix[] = u"Processing: ";
 

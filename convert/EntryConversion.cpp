@@ -1,5 +1,6 @@
 #include "EntryConversion.h"
 
+#include "ConvertLog.h"
 #include "MessagePreparation.h"
 #include "TemporaryCopy.h"
 #include "WordService.h"
@@ -23,6 +24,7 @@ QString ConvertEntry(GuardedSteps& run, const EntrySource& source, const QString
     // The entry's own guard, so that skipping the rest of this entry leaves the
     // run going on with the next one.
     GuardedSteps entry(run.boxes(), run.locationText());
+    entry.setAbandoned(run.abandoned());
     const auto yield = [&] {
         if (services.yield)
             services.yield();
@@ -47,7 +49,15 @@ QString ConvertEntry(GuardedSteps& run, const EntrySource& source, const QString
         }
     } removeAtEnd{copy, services.removeCopy};
     yield();
-    entry.step(138, [&] { copy.Take(temporaryPath, entryPath); });
+    entry.step(138, [&] {
+        // Taking the name reports nothing, as deleting an old copy never did: a
+        // name that cannot be taken fails the copy (142), which gives the reason.
+        try {
+            copy.Take(temporaryPath, entryPath);
+        } catch (const Failure& failure) {
+            qCDebug(lcConvert) << "The temporary copy" << temporaryPath << "cannot be taken:" << failure.description;
+        }
+    });
     temporaryPath = copy.path();
 
     yield();

@@ -2,6 +2,8 @@
 
 #include "support/Failure.h"
 
+#include <QFocusEvent>
+
 namespace qm {
 
 FileListView::FileListView(QWidget* parent) : QTreeWidget(parent)
@@ -15,6 +17,9 @@ FileListView::FileListView(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::NoDragDrop);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    // A long path loses its middle, never its file name; the row's tooltip shows
+    // it whole.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
 QTreeWidgetItem* FileListView::entry(int position) const
@@ -28,6 +33,7 @@ void FileListView::Append(const QString& path)
 {
     auto* item = new QTreeWidgetItem;
     item->setText(0, path);
+    item->setToolTip(0, path);
     addTopLevelItem(item);
 }
 
@@ -43,7 +49,12 @@ void FileListView::Remove(int position)
 
 void FileListView::Clear() { clear(); }
 
-void FileListView::SetText(int position, const QString& text) { entry(position)->setText(0, text); }
+void FileListView::SetText(int position, const QString& text)
+{
+    QTreeWidgetItem* item = entry(position);
+    item->setText(0, text);
+    item->setToolTip(0, text);
+}
 
 int FileListView::SelectedPosition() const
 {
@@ -67,5 +78,15 @@ int FileListView::HitTest(QPoint viewportPoint) const
 }
 
 void FileListView::EnsureVisible(int position) { scrollToItem(entry(position)); }
+
+void FileListView::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event); // makes the first row current when none is
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKeyboard && SelectedPosition() == 0 && Count() > 0) {
+        const int current = currentItem() ? indexOfTopLevelItem(currentItem()) + 1 : 1;
+        SelectPosition(current);
+    }
+}
 
 } // namespace qm

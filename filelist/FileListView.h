@@ -30,6 +30,11 @@ public:
     // Scrolls the list so that the entry at position is visible.
     void EnsureVisible(int position);
 
+protected:
+    // Reached by Tab or Shift+Tab, the list selects its current row, so Delete
+    // removes it at once.
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     QTreeWidgetItem* entry(int position) const;
 };

@@ -31,8 +31,9 @@ void PushButton6_Click(FileList& list, const WindowPointer& pointer, MessageBoxe
     });
 }
 
-ListReorder::ListReorder(FileListView& list, QString dragIconPath, std::function<int()> screenY)
-    : list_(list), dragIconPath_(std::move(dragIconPath)), screenY_(std::move(screenY))
+ListReorder::ListReorder(FileListView& list, const WindowPointer& pointer, QString dragIconPath,
+                         std::function<int()> screenY)
+    : list_(list), pointer_(pointer), dragIconPath_(std::move(dragIconPath)), screenY_(std::move(screenY))
 {
     if (!screenY_)
         screenY_ = [] { return QCursor::pos().y(); };
@@ -45,6 +46,8 @@ int ListReorder::draggedPosition() const
 
 void ListReorder::MouseDown(QPoint viewportPoint)
 {
+    if (pointer_.isBusy())
+        return;
     dragFlag_ = true;
     if (list_.HitTest(viewportPoint) == 0)
         dragged_ = QPersistentModelIndex();
@@ -52,6 +55,8 @@ void ListReorder::MouseDown(QPoint viewportPoint)
 
 void ListReorder::ItemClick()
 {
+    if (pointer_.isBusy())
+        return;
     if (const auto cursor = LoadPointerFile(dragIconPath_))
         list_.viewport()->setCursor(*cursor);
     list_.setDragEnabled(false);
@@ -62,7 +67,7 @@ void ListReorder::ItemClick()
 
 void ListReorder::MouseMove(QPoint viewportPoint)
 {
-    if (!dragFlag_)
+    if (!dragFlag_ || pointer_.isBusy())
         return;
     const int under = list_.HitTest(viewportPoint);
     const int dragged = draggedPosition();
@@ -89,7 +94,8 @@ void ListReorder::MouseMove(QPoint viewportPoint)
 void ListReorder::MouseUp()
 {
     dragFlag_ = false;
-    list_.viewport()->setCursor(Qt::ArrowCursor);
+    if (!pointer_.isBusy())
+        list_.viewport()->setCursor(Qt::ArrowCursor);
 }
 
 } // namespace qm

@@ -24,10 +24,14 @@ void PushButton6_Click(FileList& list, const WindowPointer& pointer, MessageBoxe
 
 // Reordering by dragging. The window forwards the list's mouse events in the
 // order they arrive: MouseDown, ItemClick (on an entry), MouseMove..., MouseUp.
+// While the window is busy, reordering is refused like removing and clearing:
+// the run reads the entries one by one between window events, so a drag would
+// swap rows under it in jumps, converting one entry twice and another never.
+// The entries, the dragged entry and the list's pointer then stay as they are.
 class ListReorder {
 public:
     // screenY gives the pointer's vertical screen position (QCursor::pos() by default).
-    ListReorder(FileListView& list, QString dragIconPath,
+    ListReorder(FileListView& list, const WindowPointer& pointer, QString dragIconPath,
                 std::function<int()> screenY = {});
 
     // Any button pressed on the list. A press that is not on an entry forgets the
@@ -52,6 +56,7 @@ public:
 
 private:
     FileListView& list_;
+    const WindowPointer& pointer_;
     QString dragIconPath_;
     std::function<int()> screenY_;
     bool dragFlag_ = false;

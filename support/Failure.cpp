@@ -12,6 +12,8 @@ QString standardDescription(int number)
     case err::DivisionByZero: return QStringLiteral("Division by zero");
     case err::TypeMismatch: return QStringLiteral("Type mismatch");
     case err::FileNotFound: return QStringLiteral("File not found");
+    case err::DiskFull: return QStringLiteral("Disk full");
+    case err::FileNameTooLong: return QStringLiteral("File name too long");
     case err::PermissionDenied: return QStringLiteral("Permission denied");
     case err::PathFileAccess: return QStringLiteral("Path/File access error");
     case err::PathNotFound: return QStringLiteral("Path not found");
@@ -44,8 +46,10 @@ Failure failureFromErrno(int errnoValue, const QString& path)
     case EPERM:
     case EROFS: return makeFailure(err::PermissionDenied, path);
     case ENOTDIR:
-    case ENAMETOOLONG:
     case ELOOP: return makeFailure(err::PathNotFound, path);
+    case ENAMETOOLONG: return makeFailure(err::FileNameTooLong, path);
+    case ENOSPC:
+    case EDQUOT: return makeFailure(err::DiskFull, path);
     case ENOMEM: return makeFailure(err::OutOfMemory, path);
     default: return makeFailure(err::PathFileAccess, path);
     }

@@ -13,6 +13,8 @@ inline constexpr int OutOfMemory = 7;
 inline constexpr int DivisionByZero = 11;
 inline constexpr int TypeMismatch = 13;        // a setting that does not convert to a Boolean
 inline constexpr int FileNotFound = 53;
+inline constexpr int DiskFull = 61;
+inline constexpr int FileNameTooLong = 64;     // the first platform's number for a bad file name
 inline constexpr int PermissionDenied = 70;
 inline constexpr int PathFileAccess = 75;
 inline constexpr int PathNotFound = 76;
@@ -43,7 +45,8 @@ Failure makeFailure(int number, const QString& path = {});
 [[noreturn]] void raise(const Failure& failure);
 [[noreturn]] void raise(int number, const QString& path = {});
 
-// Maps an errno value of a failed system call to a failure (53, 70, 76 or 75).
+// Maps an errno value of a failed system call to a failure (53, 61, 64, 70, 76
+// or 75).
 Failure failureFromErrno(int errnoValue, const QString& path = {});
 [[noreturn]] void raiseErrno(int errnoValue, const QString& path = {});
 

@@ -26,6 +26,8 @@ void GuardedSteps::handle(const Failure& failure)
     case Decision::Ignore: break;
     case Decision::EndOperation: ended_ = true; break;
     }
+    if (abandoned_ && abandoned_())
+        ended_ = true;
 }
 
 } // namespace qm

@@ -75,6 +75,11 @@ public:
     // Looks at each failure before it is reported (the too-many-files case).
     void setInterceptor(Interceptor interceptor) { interceptor_ = std::move(interceptor); }
 
+    // Asked after every failure: true ends the operation, because the window it
+    // works for has been closed while the failure was being reported.
+    void setAbandoned(std::function<bool()> abandoned) { abandoned_ = std::move(abandoned); }
+    const std::function<bool()>& abandoned() const { return abandoned_; }
+
     // Ends the operation: later steps do not run.
     void end() { ended_ = true; }
     bool ended() const { return ended_; }
@@ -91,6 +96,7 @@ private:
     QString location_;
     QString filePath_;
     Interceptor interceptor_;
+    std::function<bool()> abandoned_;
     int current_ = 0;
     int failures_ = 0;
     bool ended_ = false;

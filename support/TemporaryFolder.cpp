@@ -28,4 +28,12 @@ QString TemporaryFolder()
     return folder;
 }
 
+bool TemporaryFolderUsable(const QString& folder)
+{
+    const QByteArray p = QFile::encodeName(folder);
+    struct stat st;
+    return !folder.isEmpty() && ::stat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(p.constData(), W_OK | X_OK) == 0;
+}
+
 } // namespace qm

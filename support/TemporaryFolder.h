@@ -8,4 +8,7 @@ namespace qm {
 // Never ends in a separator (except "/").
 QString TemporaryFolder();
 
+// True when the folder exists and this user can create files in it.
+bool TemporaryFolderUsable(const QString& folder);
+
 } // namespace qm

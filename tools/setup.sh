@@ -8,6 +8,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 packages=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev            # Qt Core, Gui, Widgets, Test
+  qt6-base-private-dev    # a window test sends the close request as the window system does
   libgmime-3.0-dev        # MIME parsing and charsets
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages

@@ -31,6 +31,20 @@ QFile::Permissions newFilePermissions()
     return permissions;
 }
 
+// A full disk and a name too long say so; every other failure of writing or
+// renaming is an access error, as before.
+Failure saveFailure(int error, const QString& path)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return makeFailure(err::PermissionDenied, path);
+    case ENOSPC:
+    case EDQUOT:
+    case ENAMETOOLONG: return failureFromErrno(error, path);
+    default: return makeFailure(err::PathFileAccess, path);
+    }
+}
+
 } // namespace
 
 void SaveFileAtomically(const QString& path, const std::function<void(QIODevice& device)>& write)
@@ -64,13 +78,20 @@ void SaveFileAtomically(const QString& path, const std::function<void(QIODevice&
         ::fchmod(file.handle(), existing.st_mode & 07777); // a replaced result keeps its permissions
     else
         file.setPermissions(newFilePermissions());
-    write(file);
+    errno = 0;
+    try {
+        write(file);
+    } catch (const Failure&) {
+        if (errno != 0) // the file could not take the bytes (a full disk, say)
+            raise(saveFailure(errno, path));
+        throw;
+    }
     if (!file.flush())
-        raise(err::PathFileAccess, path);
+        raise(saveFailure(errno, path));
     file.close();
     if (::rename(QFile::encodeName(file.fileName()).constData(),
                  QFile::encodeName(path).constData()) != 0)
-        raise(errno == EACCES || errno == EPERM ? err::PermissionDenied : err::PathFileAccess, path);
+        raise(saveFailure(errno, path));
     file.setAutoRemove(false); // it carries the target's name now
 }
 

@@ -45,7 +45,7 @@ public:
 
     Form1Services services()
     {
-        return Form1Services{boxes,
+        return Form1Services{boxesInUse ? *boxesInUse : boxes,
                              fileDialogs,
                              browser,
                              input,
@@ -134,6 +134,7 @@ public:
     QString programFolder;
     QString settingsPath;
     RecordingMessageBoxes boxes;
+    MessageBoxes* boxesInUse = nullptr; // other boxes than `boxes`, such as the real ones
     ScriptedFileDialogs fileDialogs;
     ScriptedFolderBrowser browser;
     ScriptedInputBoxes input;

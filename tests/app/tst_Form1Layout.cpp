@@ -4,6 +4,7 @@
 
 #include "support/ApplicationTitle.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -24,6 +25,8 @@ private slots:
     void window();
     void listShowsItsToolTip();
     void tabOrder();
+    void screenReaderNames_data();
+    void screenReaderNames();
     void startUpCaptionAndColumn();
     void buttonsShowTheHand_data();
     void buttonsShowTheHand();
@@ -125,11 +128,15 @@ void Form1LayoutTest::listShowsItsToolTip()
     f.open();
     f.fillList({"/mail/a.eml"});
     QWidget* viewport = f.list()->viewport();
-    for (const QPoint at : {f.row(1), QPoint(20, viewport->height() - 5)}) {
+    // Over an entry its whole path (a long one shows cut in the middle), over the
+    // rest of the list the design's text.
+    const QList<std::pair<QPoint, QString>> tips{{f.row(1), QStringLiteral("/mail/a.eml")},
+                                                 {QPoint(20, viewport->height() - 5), f.list()->toolTip()}};
+    for (const auto& [at, text] : tips) {
         QToolTip::hideText();
         QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
         QApplication::sendEvent(viewport, &help);
-        QTRY_COMPARE(QToolTip::text(), f.list()->toolTip());
+        QTRY_COMPARE(QToolTip::text(), text);
     }
 }
 
@@ -148,6 +155,33 @@ void Form1LayoutTest::tabOrder()
         w = w->nextInFocusChain();
     } while (w != f.list());
     QCOMPARE(seen, expected);
+}
+
+// What a screen reader says for each control: the visible caption where there
+// is one, and a name of its own where the control shows none or only "...".
+void Form1LayoutTest::screenReaderNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("ListView1") << "ListView1" << "Files to convert";
+    QTest::newRow("Text1") << "Text1" << "Folder for results";
+    QTest::newRow("PushButton9") << "PushButton9" << "Choose the folder for results";
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << "Progress";
+    QTest::newRow("Frame3") << "Frame3" << "Chosen folder";
+    QTest::newRow("Frame1") << "Frame1" << "Save Option";
+    QTest::newRow("PushButton2") << "PushButton2" << "Start Converting";
+    QTest::newRow("Option2") << "Option2" << "Save results in folder of original file";
+}
+
+void Form1LayoutTest::screenReaderNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, spoken);
+    FormFixture f;
+    f.open();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(f.control<QWidget>(qPrintable(name)));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), spoken);
 }
 
 void Form1LayoutTest::startUpCaptionAndColumn()

@@ -5,9 +5,12 @@
 
 #include "filelist/AddFiles.h"
 #include "filelist/DropFiles.h"
+#include "app/Twips.h"
 #include "support/ApplicationError.h"
 
+#include <QHelpEvent>
 #include <QMimeData>
+#include <QToolTip>
 #include <QPushButton>
 #include <QUrl>
 
@@ -24,7 +27,7 @@ private slots:
     void removeSelected_data();
     void removeSelected();
     void otherKeysRemoveNothing();
-    void busyWindowRefusesRemovalAndClearing();
+    void busyWindowRefusesRemovalClearingAndReordering();
     void clearList();
     void reorder_data();
     void reorder();
@@ -35,6 +38,12 @@ private slots:
     void openFilesAppendsAsADrop_data();
     void openFilesAppendsAsADrop();
     void addFolderButtonWorksWithTheWindow();
+    void tabIntoTheListSelectsItsCurrentRow_data();
+    void tabIntoTheListSelectsItsCurrentRow();
+    void keys_data();
+    void keys();
+    void longPathsKeepTheirFileNames_data();
+    void longPathsKeepTheirFileNames();
 };
 
 
@@ -156,7 +165,7 @@ void Form1ListTest::otherKeysRemoveNothing()
     QCOMPARE(f.list()->Count(), 3);
 }
 
-void Form1ListTest::busyWindowRefusesRemovalAndClearing()
+void Form1ListTest::busyWindowRefusesRemovalClearingAndReordering()
 {
     FormFixture f;
     Form1& form = f.open();
@@ -167,7 +176,10 @@ void Form1ListTest::busyWindowRefusesRemovalAndClearing()
     FormFixture::mouse(f.list()->viewport(), QEvent::MouseButtonDblClick, f.row(2), Qt::LeftButton,
                        Qt::LeftButton);
     f.click("PushButton6");
+    const Qt::CursorShape listPointer = f.list()->viewport()->cursor().shape();
+    f.drag(1, {2, 3});
     QCOMPARE(f.list()->texts(), (QStringList{"/a", "/b", "/c"}));
+    QCOMPARE(f.list()->viewport()->cursor().shape(), listPointer); // no drag pointer either
     QVERIFY(f.boxes.shown.isEmpty());
 }
 
@@ -361,6 +373,126 @@ void Form1ListTest::addFolderButtonWorksWithTheWindow()
     QCOMPARE(f.setting(QStringLiteral("Extension")), QStringLiteral("eml"));
     QCOMPARE(f.browser.requests.value(0).owner, f.form.get());
     QCOMPARE(f.form->windowPointer().MousePointer(), PointerValue::Default);
+}
+
+// Reached by the keyboard, the list selects its current row, so Delete removes
+// it at once; reached by the mouse, the click selects as before.
+void Form1ListTest::tabIntoTheListSelectsItsCurrentRow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("current"); // 0: none yet
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("Tab from the last control") << "Option2" << int(Qt::Key_Tab) << 0 << QStringList{"/b", "/c"};
+    QTest::newRow("Shift+Tab from the first button") << "PushButton1" << int(Qt::Key_Backtab) << 0
+                                                     << QStringList{"/b", "/c"};
+    QTest::newRow("the current row, not the first") << "Option2" << int(Qt::Key_Tab) << 3
+                                                    << QStringList{"/a", "/b"};
+}
+
+void Form1ListTest::tabIntoTheListSelectsItsCurrentRow()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, current);
+    QFETCH(QStringList, left);
+    FormFixture f;
+    f.open();
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    f.fillList({"/a", "/b", "/c"});
+    if (current > 0) {
+        f.list()->setCurrentItem(f.list()->topLevelItem(current - 1), 0, QItemSelectionModel::NoUpdate);
+        f.list()->clearSelection();
+    }
+    QWidget* start = f.control<QWidget>(qPrintable(from));
+    start->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(start, Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), f.list());
+    QTest::keyClick(f.list(), Qt::Key_Delete);
+    QCOMPARE(f.list()->texts(), left);
+}
+
+// Keys that change no caption: Ctrl+O adds files as "Add EML File(s)" does,
+// Ctrl+Q and Ctrl+W close the window as its close box does (the program ends),
+// F1 opens the help page when there is one.
+void Form1ListTest::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("withPage");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << int(Qt::ControlModifier) << true << "files added";
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << int(Qt::ControlModifier) << true << "program ended";
+    QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << true << "program ended";
+    QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier) << true << "help page";
+    QTest::newRow("F1 without a help page") << int(Qt::Key_F1) << int(Qt::NoModifier) << false << "nothing";
+    QTest::newRow("O alone") << int(Qt::Key_O) << int(Qt::NoModifier) << true << "nothing";
+}
+
+void Form1ListTest::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, withPage);
+    QFETCH(QString, effect);
+    FormFixture f;
+    const QString page = f.programFolder + "/README.html";
+    if (withPage)
+        writeFile(page, "<title>Quillmere</title>");
+    f.open();
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    f.fileDialogs.answers = {{"/mail/a.eml", "/mail/b.eml"}};
+    QTest::keyClick(f.list(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QStringList added{"/mail/a.eml", "/mail/b.eml"};
+    QCOMPARE(f.list()->texts(), effect == "files added" ? added : QStringList());
+    QCOMPARE(f.fileDialogs.shown.size(), effect == "files added" ? 1 : 0);
+    QCOMPARE(f.programEnds, effect == "program ended" ? 1 : 0);
+    QCOMPARE(f.form->isVisible(), effect != "program ended");
+    QCOMPARE(f.opened, effect == "help page" ? QList<QUrl>{QUrl::fromLocalFile(page)} : QList<QUrl>());
+}
+
+// Paths longer than the column: two entries that differ only near the end
+// still look different, and each row's tooltip shows its whole path, also
+// after a drag has moved it. The column keeps its width.
+void Form1ListTest::longPathsKeepTheirFileNames_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    const QString deep =
+        "/home/someone/mail/archive/2024/projects/the long running one/replies/from the customer/kept/";
+    QTest::newRow("one deep folder") << deep + "first message.eml" << deep + "second message.eml";
+    QTest::newRow("another extension") << deep + "meeting notes.eml" << deep + "meeting notes.txt";
+}
+
+void Form1ListTest::longPathsKeepTheirFileNames()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    FormFixture f;
+    f.open();
+    f.fillList({first, second});
+    FileListView* list = f.list();
+    QCOMPARE(list->columnWidth(0), Twips(7000));
+    QVERIFY(list->fontMetrics().horizontalAdvance(first) > list->columnWidth(0)); // it must be cut
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
+    const auto row = [&](int position) {
+        return list->viewport()->grab(list->visualItemRect(list->topLevelItem(position - 1))).toImage();
+    };
+    QVERIFY(row(1) != row(2));
+
+    const auto tip = [&](int position) {
+        QHelpEvent help(QEvent::ToolTip, f.row(position), list->viewport()->mapToGlobal(f.row(position)));
+        QApplication::sendEvent(list->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tip(1), first);
+    f.drag(1, {2});
+    QCOMPARE(tip(1), second);
+    QCOMPARE(tip(2), first);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(Form1ListTest)

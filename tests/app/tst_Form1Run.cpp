@@ -9,8 +9,14 @@
 #include "engine/automation/EngineApplication.h"
 #include "tests/common/RecordingDocumentService.h"
 
+#include "support/QtMessageBoxes.h"
+
+#include <QAccessible>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -54,22 +60,28 @@ class Form1RunTest : public QObject {
     struct Run {
         FormFixture f;
         QList<BarState> seen; // the bar each time an entry reaches the engine
+        QStringList described; // the bar's description for screen readers then
         int engines = 0;
         std::shared_ptr<automation::RunningTable> table;
 
-        explicit Run(int messages)
+        explicit Run(int messages, MessageBoxes* boxes = nullptr, const QString& temporaryFolder = {})
         {
+            f.boxesInUse = boxes;
+            if (!temporaryFolder.isNull())
+                f.temporaryFolder = temporaryFolder;
             QDir().mkpath(in());
             QDir().mkpath(out());
             table = automation::RunningTable::forFolder(f.dir.filePath("running-run"));
             f.registry.registerClass(QStringLiteral("Word.Application"), [this] {
                 auto* bar = f.control<QProgressBar>("ProgressBar1");
-                seen << BarState{bar->value(), bar->format(), f.form->windowPointer().isBusy()};
+                seen << BarState{bar->value(), bar->text(), f.form->windowPointer().isBusy()};
+                described << QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Description);
                 ++engines;
                 return automation::CreateEngineApplication(table, automation::engineDocumentBackend());
             });
             f.open();
             seen.clear(); // start-up's own check of the engine
+            described.clear();
             engines = 0;
             for (int i = 0; i < messages; ++i) {
                 const QString name = QString(QChar('a' + i));
@@ -87,6 +99,8 @@ class Form1RunTest : public QObject {
     };
 
 private slots:
+    void realBoxesDuringAFailingRun();
+
     void fourEntriesIntoAChosenFolder()
     {
         Run r(4);
@@ -97,7 +111,7 @@ private slots:
                                           {100, "Processing: d.eml", true}}));
         QCOMPARE(r.f.boxes.texts(), QStringList{"Done."});
         QCOMPARE(r.bar()->value(), 0);
-        QCOMPARE(r.bar()->format(), QStringLiteral("Progress Bar"));
+        QCOMPARE(r.bar()->text(), QStringLiteral("Progress Bar"));
         QCOMPARE(r.f.form->windowPointer().MousePointer(), PointerValue::Default);
         QVERIFY(!r.f.form->ConversionBusy());
         for (const char* name : {"a", "b", "c", "d"}) {
@@ -209,6 +223,80 @@ private slots:
         }
     }
 
+    // A temporary folder that is missing or not a folder: one message naming it
+    // before any entry, instead of two failures per entry about a file the user
+    // never heard of.
+    void unusableTemporaryFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("missing") << "nonexistent";
+        QTest::newRow("a file") << "plain-file";
+    }
+
+    void unusableTemporaryFolder()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir place;
+        writeFile(place.filePath("plain-file"), "x");
+        const QString path = place.filePath(folder);
+        Run r(3, nullptr, path);
+        r.start();
+        QCOMPARE(r.f.boxes.texts(), QStringList{QString::fromUtf16(kTemporaryFolderUnusable).arg(path)});
+        QVERIFY(r.f.boxes.texts().first().contains(path));
+        QCOMPARE(r.engines, 0);
+        QVERIFY(!r.f.form->ConversionBusy());
+        QCOMPARE(r.f.form->windowPointer().MousePointer(), PointerValue::Default);
+    }
+
+    // A name whose copy and result would be longer than a file name may be:
+    // one box for the entry, at the copy, saying so; taking the copy's name
+    // (138) reports nothing, and the run goes on with the next entry.
+    void nameTooLong()
+    {
+        Run r(1);
+        const QString longBase(252, QLatin1Char('n')); // + ".mht" is 256 bytes
+        const QString input = r.in() + "/" + longBase + ".e";
+        writeFile(input, message("long name"));
+        r.f.list()->Append(input);
+        r.start();
+        QCOMPARE(reportedSteps(r.f.boxes), QList<int>{142});
+        QVERIFY(r.f.boxes.texts().first().startsWith("File name too long: " + r.f.temporaryFolder + "/" + longBase));
+        QCOMPARE(r.f.boxes.texts().last(), QStringLiteral("Done."));
+        QCOMPARE(r.engines, 1); // a.eml; the long one never reaches the engine
+        QVERIFY(r.result("a.rtf").contains("words of a"));
+    }
+
+    // The status text names the file literally, and a long name loses its
+    // middle rather than running out of the bar.
+    void progressTextShowsTheNameAsItIs_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("percent sign") << "big%p.eml";
+        QTest::newRow("placeholders and a double percent") << "%v of %m, 100%%.eml";
+        QTest::newRow("long name") << QString(200, QLatin1Char('x')) + "-end.eml";
+    }
+
+    void progressTextShowsTheNameAsItIs()
+    {
+        QFETCH(QString, name);
+        Run r(0);
+        writeFile(r.in() + "/" + name, message("named"));
+        r.f.list()->Append(r.in() + "/" + name);
+        r.start();
+        QCOMPARE(r.seen.size(), 1);
+        const QString shown = r.seen[0].text;
+        const QString full = "Processing: " + name;
+        QCOMPARE(r.described, QStringList{full}); // a screen reader hears all of it
+        if (r.bar()->fontMetrics().horizontalAdvance(full) < r.bar()->width() - 16) {
+            QCOMPARE(shown, full);
+        } else {
+            QVERIFY2(shown.startsWith("Processing: xxx") && shown.endsWith("xx-end.eml") &&
+                         shown.contains(QChar(0x2026)),
+                     qPrintable(shown));
+            QVERIFY(r.bar()->fontMetrics().horizontalAdvance(shown) <= r.bar()->width() - 16);
+        }
+    }
+
     // An engine of this user is running already and the user answers No.
     void runningEngineAnsweredNo()
     {
@@ -257,28 +345,35 @@ private slots:
         QCOMPARE(r.f.boxes.texts(), QStringList{"Done."});
     }
 
-    // Entries added and reordered during a run: the number of entries converted
-    // stays as read when the loop began, each entry is read when its turn comes,
-    // and the bar's share uses the count of that moment.
+    // Entries added during a run: the number of entries converted stays as read
+    // when the loop began, and the bar's share uses the count of that moment.
+    // Reordering is refused while the run goes on: a drag of an entry already
+    // converted down past the current one, in jumps as mouse moves arrive
+    // between messages, would have converted that entry twice and another never.
     void listChangesDuringTheRun()
     {
-        Run r(3);
+        Run r(8);
         writeFile(r.in() + "/late.eml", message("added late"));
+        const QStringList before = r.f.list()->texts();
         bool changed = false;
         r.f.onYield = [&](int) {
-            if (!changed && r.engines == 1) { // entry 1 is done, entry 2 not yet read
+            if (!changed && r.engines == 3) { // entries 1 to 3 are done, 4 not yet read
                 changed = true;
                 r.f.list()->Append(r.in() + "/late.eml");
-                r.f.drag(3, {2}); // c moves before b: a, c, b, late
+                r.f.drag(1, {2, 5, 8});
             }
         };
         r.start();
         QVERIFY(changed);
-        QCOMPARE(r.f.list()->texts(), (QStringList{r.in() + "/a.eml", r.in() + "/c.eml", r.in() + "/b.eml",
-                                                    r.in() + "/late.eml"}));
-        QCOMPARE(r.seen.size(), 3); // the late entry is not converted in this run
-        QCOMPARE(r.seen[1], (BarState{50, "Processing: c.eml", true}));
-        QCOMPARE(r.seen[2], (BarState{75, "Processing: b.eml", true}));
+        QCOMPARE(r.f.list()->texts(), before + QStringList{r.in() + "/late.eml"});
+        QStringList converted;
+        for (const BarState& state : r.seen)
+            converted << state.text;
+        QCOMPARE(converted, (QStringList{"Processing: a.eml", "Processing: b.eml", "Processing: c.eml",
+                                         "Processing: d.eml", "Processing: e.eml", "Processing: f.eml",
+                                         "Processing: g.eml", "Processing: h.eml"}));
+        QCOMPARE(r.seen[3].position, 44); // 4 of the 9 entries the list holds then
+        QCOMPARE(r.f.boxes.texts(), QStringList{"Done."});
         QVERIFY(!QFile::exists(r.out() + "/late.rtf"));
     }
 
@@ -333,6 +428,94 @@ private slots:
         QVERIFY(r.result("a.rtf").endsWith("}\n"));
     }
 };
+
+// Answers the real boxes of a run as a user would: each new box that comes up
+// gets the next action of the script.
+class BoxAnswerer : public QObject {
+public:
+    enum class Action { Escape, ClickOk, CloseWindow };
+    BoxAnswerer(QWidget* window, QList<Action> script) : window_(window), script_(std::move(script))
+    {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        timer_.start();
+    }
+    QStringList texts; // of every box that came up
+    std::function<void()> whileFirstBoxIsUp;
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || seen_.contains(box))
+                continue;
+            seen_.append(box);
+            texts << box->text();
+            if (texts.size() == 1 && whileFirstBoxIsUp)
+                whileFirstBoxIsUp();
+            const Action action = script_.isEmpty() ? Action::ClickOk : script_.takeFirst();
+            switch (action) {
+            case Action::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+            case Action::ClickOk: QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton); break;
+            case Action::CloseWindow:
+                // What the window's close box sends: the window system's request.
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    window_->windowHandle());
+                break;
+            }
+            return;
+        }
+    }
+    QWidget* window_;
+    QList<Action> script_;
+    QList<QPointer<QMessageBox>> seen_;
+    QTimer timer_;
+};
+
+// The real window with the real boxes, SaveAs failing for every entry (an output
+// folder the user cannot write, a full disk). Escape and OK dismiss a failure
+// box and the run goes on; the window takes no input while a box is up; and
+// the close box of the window, used while a failure box is up, ends the run and
+// the program instead of being ignored.
+void Form1RunTest::realBoxesDuringAFailingRun()
+{
+    using Action = BoxAnswerer::Action;
+    {
+        QtMessageBoxes boxes;
+        Run r(2, &boxes);
+        boxes.setParent(r.f.form.get());
+        RecordingDocumentService service;
+        service->saveFailure = err::PermissionDenied;
+        service.registerIn(r.f.registry);
+        BoxAnswerer answerer(r.f.form.get(), {Action::Escape, Action::ClickOk, Action::ClickOk});
+        answerer.whileFirstBoxIsUp = [&] { r.f.click("PushButton1"); };
+        r.start();
+        QCOMPARE(answerer.texts.size(), 3);
+        QVERIFY(answerer.texts[0].contains("at line 196"));
+        QVERIFY(answerer.texts[1].contains("at line 196"));
+        QCOMPARE(answerer.texts[2], QStringLiteral("Done."));
+        QVERIFY(r.f.fileDialogs.shown.isEmpty()); // the click on "Add EML File(s)" did nothing
+        QCOMPARE(r.f.programEnds, 0);
+        QVERIFY(!r.f.form->ConversionBusy());
+    }
+    {
+        QtMessageBoxes boxes;
+        Run r(3, &boxes);
+        boxes.setParent(r.f.form.get());
+        RecordingDocumentService service;
+        service->saveFailure = err::PermissionDenied;
+        service.registerIn(r.f.registry);
+        BoxAnswerer answerer(r.f.form.get(), {Action::CloseWindow});
+        r.start(); // returns: the run is abandoned
+        QCOMPARE(r.f.programEnds, 1);
+        QCOMPARE(answerer.texts.size(), 1);
+        QVERIFY(answerer.texts[0].contains("at line 196"));
+        QVERIFY(!r.f.form->isVisible());
+        QCOMPARE(service->created, 1); // no further entry
+        QVERIFY(boxes.ownerClosed());
+    }
+}
 
 QTEST_MAIN(Form1RunTest)
 #include "tst_Form1Run.moc"

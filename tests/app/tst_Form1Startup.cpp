@@ -3,7 +3,7 @@
 
 #include "FormFixture.h"
 
-#include "app/HomePage.h"
+#include "app/HelpPage.h"
 #include "app/Skin.h"
 #include "convert/WordService.h"
 
@@ -61,27 +61,64 @@ private slots:
         }
     }
 
+    // The visit opens the help page that comes with the program; a placeholder
+    // address would give the user a browser tab with an error.
     void homePageDraw_data()
     {
         QTest::addColumn<double>("random");
+        QTest::addColumn<bool>("withPage");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("0.06 draws 7") << 0.06 << true;
-        QTest::newRow("0.0699 draws 7") << 0.0699 << true;
-        QTest::newRow("0.05 draws 6") << 0.05 << false;
-        QTest::newRow("0.07 draws 8") << 0.07 << false;
-        QTest::newRow("0 draws 1") << 0.0 << false;
-        QTest::newRow("just below 1 draws 100") << 0.999999 << false;
+        QTest::newRow("0.06 draws 7") << 0.06 << true << true;
+        QTest::newRow("0.0699 draws 7") << 0.0699 << true << true;
+        QTest::newRow("0.05 draws 6") << 0.05 << true << false;
+        QTest::newRow("0.07 draws 8") << 0.07 << true << false;
+        QTest::newRow("0 draws 1") << 0.0 << true << false;
+        QTest::newRow("just below 1 draws 100") << 0.999999 << true << false;
+        QTest::newRow("7 without a help page opens nothing") << 0.06 << false << false;
     }
 
     void homePageDraw()
     {
         QFETCH(double, random);
+        QFETCH(bool, withPage);
         QFETCH(bool, opened);
         FormFixture f;
+        const QString page = f.programFolder + "/README.html";
+        if (withPage)
+            writeFile(page, "<html><title>Quillmere</title></html>");
         f.randomValue = random;
         f.open();
-        QCOMPARE(f.opened, opened ? QList<QUrl>{QUrl(QString::fromUtf16(kHomePageAddress))} : QList<QUrl>());
+        QCOMPARE(f.opened, opened ? QList<QUrl>{QUrl::fromLocalFile(page)} : QList<QUrl>());
         QCOMPARE(f.boxes.texts(), QStringList());
+    }
+
+    // Beside the program in the build tree; in share/doc/quillmere/ of an
+    // installed tree, found from lib/quillmere/ wherever the tree was moved.
+    void helpPageIsFound_data()
+    {
+        QTest::addColumn<QStringList>("pages");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("beside the program") << QStringList{"lib/quillmere/README.html"} << "lib/quillmere/README.html";
+        QTest::newRow("installed") << QStringList{"share/doc/quillmere/README.html"}
+                                   << "share/doc/quillmere/README.html";
+        QTest::newRow("beside the program first")
+            << QStringList{"lib/quillmere/README.html", "share/doc/quillmere/README.html"}
+            << "lib/quillmere/README.html";
+        QTest::newRow("a folder of that name is no page") << QStringList{"share/doc/quillmere/README.html/x"} << "";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+
+    void helpPageIsFound()
+    {
+        QFETCH(QStringList, pages);
+        QFETCH(QString, found);
+        QTemporaryDir tree;
+        QDir().mkpath(tree.filePath("lib/quillmere"));
+        for (const QString& page : pages)
+            writeFile(tree.filePath(page), "page");
+        const QString program = tree.filePath("lib/quillmere");
+        QCOMPARE(HelpPagePath(program), found.isEmpty() ? QString() : tree.filePath(found));
+        QCOMPARE(HelpPageUrl(program), found.isEmpty() ? QUrl() : QUrl::fromLocalFile(tree.filePath(found)));
     }
 
     // No engine can be created: its message, the program ends, and the window is

@@ -50,6 +50,12 @@ grep -qx "Icon=$id" "$desktop" || fail "Icon line"
 grep -qx "MimeType=message/rfc822;" "$desktop" || fail "MimeType line"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "launchable"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "release version"
+# The help page the program opens (F1, and the occasional visit), found from
+# the moved program folder; and no placeholder address anywhere a user looks.
+page=$prefix/share/doc/quillmere/README.html
+grep -q "<title>Quillmere</title>" "$page" || fail "no help page at $page"
+grep -q "quillmere-convert" "$page" || fail "the help page lacks the README's text"
+if grep -l "quillmere\.example" "$desktop" "$metainfo" "$page"; then fail "a placeholder address is shown to users"; fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate"
 else

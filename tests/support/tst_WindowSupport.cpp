@@ -14,6 +14,9 @@
 
 #include <QFileDialog>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QScreen>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
@@ -40,6 +43,9 @@ private slots:
     void boxDisplayText_data();
     void boxDisplayText();
     void boxesShowLineBreaks();
+    void breakChances_data();
+    void breakChances();
+    void longPathsWrapInsideTheBox();
     void fileDialogAndFolderBrowserAreAnswered();
 };
 
@@ -214,6 +220,58 @@ void WindowSupportTest::boxesShowLineBreaks()
     QtMessageBoxes boxes;
     boxes.inform(text);
     QCOMPARE(boxText, shown);
+}
+
+void WindowSupportTest::breakChances_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // | stands for a break chance
+    QTest::newRow("short words stay") << "File not found: /tmp/a.mht" << "File not found: /tmp/a.mht";
+    QTest::newRow("after each separator of a long path")
+        << "at /home/someone/archive/2024/march/a.eml now" << "at /|home/|someone/|archive/|2024/|march/|a.eml now";
+    QTest::newRow("inside a long name")
+        << "/t/" + QString(70, 'n') << "/|t/|" + QString(32, 'n') + "|" + QString(32, 'n') + "|nnnnnn";
+    QTest::newRow("none at the very end") << "/" + QString(31, 'a') + "/" << "/|" + QString(31, 'a') + "/";
+    QTest::newRow("line breaks and spaces kept") << "a\n " + QString(33, 'b') + "\tc"
+                                                 << "a\n " + QString(32, 'b') + "|b\tc";
+}
+
+void WindowSupportTest::breakChances()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(WithBreakChances(text).replace(kBreakChance, QLatin1Char('|')), expected);
+}
+
+// A failure naming a path of 300 characters, one name of them 200 long: the box
+// shows all of it wrapped, within the screen, and copies it without the break
+// chances.
+void WindowSupportTest::longPathsWrapInsideTheBox()
+{
+    const QString path = QStringLiteral("/home/someone/archive/") + QString(200, QLatin1Char('x')) +
+                         QStringLiteral("/a.mht");
+    const QString text = QStringLiteral("File name too long: ") + path + QStringLiteral("\r\nin X at line 142");
+    QTimer timer;
+    bool fits = false;
+    bool onScreen = false;
+    QString copied;
+    whenShown<QMessageBox>(timer, [&](QMessageBox* box) {
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, label->text());
+        fits = needed.width() <= label->width() && needed.height() <= label->height();
+        onScreen = box->frameGeometry().width() <= box->screen()->availableGeometry().width();
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        copied = QGuiApplication::clipboard()->text();
+        box->accept();
+    });
+    QtMessageBoxes boxes;
+    boxes.inform(text);
+    QVERIFY(fits);
+    QVERIFY(onScreen);
+    QVERIFY2(copied.contains(path), qPrintable(copied));
+    QVERIFY(!copied.contains(kBreakChance));
 }
 
 // The real file dialog and folder browser, answered as a user would.

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace qm;
 
 class FailureReportTest : public QObject {
@@ -21,6 +23,9 @@ private slots:
     void interceptorCanEndOperationOrIgnore();
     void outOfMemoryAndStandardExceptionsAreFailures();
     void filePathGoesIntoEveryReport();
+    void abandonedOperationEndsAfterTheReport();
+    void errnoValues_data();
+    void errnoValues();
 };
 
 void FailureReportTest::reportText_data()
@@ -186,6 +191,53 @@ void FailureReportTest::filePathGoesIntoEveryReport()
     QCOMPARE(boxes.shown.size(), 2);
     for (const auto& box : boxes.shown)
         QVERIFY(box.text.endsWith("\r\nf: /m/a.mht"));
+}
+
+// The window was closed while a report was up: the operation ends there.
+void FailureReportTest::abandonedOperationEndsAfterTheReport()
+{
+    test::RecordingMessageBoxes boxes;
+    GuardedSteps op(boxes, QStringLiteral("in X "));
+    bool closed = false;
+    op.setAbandoned([&] { return closed; });
+    op.step(100, [] { raise(err::PathNotFound); }); // reported, not abandoned: goes on
+    QVERIFY(!op.ended());
+    op.step(102, [&] {
+        closed = true; // closed while this step's report is up
+        raise(err::PathNotFound);
+    });
+    bool ran = false;
+    QVERIFY(!op.step(104, [&] { ran = true; }));
+    QVERIFY(!ran);
+    QCOMPARE(boxes.shown.size(), 2);
+}
+
+// What a failed system call is reported as: the user reads the text, so a name
+// too long or a full disk must not pass for a missing path or "access error".
+void FailureReportTest::errnoValues_data()
+{
+    QTest::addColumn<int>("errnoValue");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ENOENT") << ENOENT << 53 << "File not found: /p";
+    QTest::newRow("EACCES") << EACCES << 70 << "Permission denied: /p";
+    QTest::newRow("EPERM") << EPERM << 70 << "Permission denied: /p";
+    QTest::newRow("EROFS") << EROFS << 70 << "Permission denied: /p";
+    QTest::newRow("ENOTDIR") << ENOTDIR << 76 << "Path not found: /p";
+    QTest::newRow("ELOOP") << ELOOP << 76 << "Path not found: /p";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 64 << "File name too long: /p";
+    QTest::newRow("ENOSPC") << ENOSPC << 61 << "Disk full: /p";
+    QTest::newRow("EDQUOT") << EDQUOT << 61 << "Disk full: /p";
+    QTest::newRow("ENOMEM") << ENOMEM << 7 << "Out of memory: /p";
+    QTest::newRow("EIO") << EIO << 75 << "Path/File access error: /p";
+}
+
+void FailureReportTest::errnoValues()
+{
+    QFETCH(int, errnoValue);
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QCOMPARE(failureFromErrno(errnoValue, QStringLiteral("/p")), (Failure{number, text}));
 }
 
 QTEST_GUILESS_MAIN(FailureReportTest)
