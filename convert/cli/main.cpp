@@ -4,6 +4,7 @@
 #include "engine/automation/EngineApplication.h"
 
 #include <QGuiApplication>
+#include <QHashFunctions>
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,10 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv)
 {
+    // The same input gives the same bytes on every run (a re-run of a task can
+    // be checked by checksum): Qt's OpenDocument writer numbers its styles in
+    // the order of a hash, which a random seed would change from run to run.
+    QHashSeed::setDeterministicGlobalSeed();
     qInstallMessageHandler(quietMessages);
     // The engine lays out text and images but never shows anything.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -10,7 +10,9 @@ namespace qm::engine {
 struct DocumentInfo {
     QString title;     // the decoded subject
     QString author;    // the decoded sender
-    QDateTime created; // the message date, else when the document was opened
+    // The message's date; invalid when it has none. Never the time of the run
+    // or of a file, so the same message gives the same document every time.
+    QDateTime created;
     QString messageId; // the Message-ID, without angle brackets; empty when it has none
 };
 

@@ -7,6 +7,7 @@
 
 #include "support/Failure.h"
 
+#include <QBuffer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentWriter>
@@ -121,6 +122,45 @@ void endListsBeforeFrames(QTextDocument& document)
     }
 }
 
+// Qt's writer stamps every entry of the package with the time of writing; the
+// entries get the message's date instead (1980-01-01, the first date a ZIP
+// file can hold, when it has none), so the same message gives the same bytes.
+void stampEntries(QByteArray& zip, const QDateTime& created)
+{
+    QDateTime when = created.isValid() ? created.toOffsetFromUtc(created.offsetFromUtc()) : QDateTime();
+    if (!when.isValid() || when.date().year() < 1980 || when.date().year() > 2107)
+        when = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
+    const quint16 time = quint16(when.time().hour() << 11 | when.time().minute() << 5 | when.time().second() / 2);
+    const quint16 date = quint16((when.date().year() - 1980) << 9 | when.date().month() << 5 | when.date().day());
+    const auto put16 = [&](qsizetype at, quint16 value) {
+        if (at + 2 <= zip.size()) {
+            zip[at] = char(value & 0xff);
+            zip[at + 1] = char(value >> 8);
+        }
+    };
+    const auto get16 = [&](qsizetype at) {
+        return at + 2 <= zip.size() ? quint16(uchar(zip[at]) | uchar(zip[at + 1]) << 8) : quint16(0);
+    };
+    const auto get32 = [&](qsizetype at) { return quint32(get16(at)) | quint32(get16(at + 2)) << 16; };
+    // The directory at the end of the package says where every entry is.
+    const qsizetype end = zip.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > zip.size())
+        return;
+    qsizetype at = get32(end + 16);
+    for (int entry = 0, count = get16(end + 10); entry < count; ++entry) {
+        if (at + 46 > end || get32(at) != 0x02014b50)
+            return;
+        put16(at + 12, time);
+        put16(at + 14, date);
+        const qsizetype local = get32(at + 42);
+        if (local + 30 <= zip.size() && get32(local) == 0x04034b50) {
+            put16(local + 10, time);
+            put16(local + 12, date);
+        }
+        at += 46 + get16(at + 28) + get16(at + 30) + get16(at + 32);
+    }
+}
+
 } // namespace
 
 void WriteOdt(const EngineDocument& document, const WriteOptions&, QIODevice& device)
@@ -131,9 +171,14 @@ void WriteOdt(const EngineDocument& document, const WriteOptions&, QIODevice& de
     for (int rounds = copy.text().blockCount(); rounds > 0 && makeOneCellOneParagraph(copy.text()); --rounds) {
     }
     endListsBeforeFrames(copy.text());
-    QTextDocumentWriter writer(&device, "odf");
+    QByteArray zip;
+    QBuffer buffer(&zip);
+    buffer.open(QIODevice::WriteOnly);
+    QTextDocumentWriter writer(&buffer, "odf");
     if (!writer.write(&copy.text()))
         raise(err::PathFileAccess);
+    stampEntries(zip, document.info.created);
+    WriteAll(device, zip);
 }
 
 } // namespace qm::engine

@@ -437,6 +437,38 @@ private slots:
         QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden).size(), 4);
     }
 
+    // The same input and options give the same bytes on every run, whatever the
+    // time zone and the time of the run: a re-run can be checked by checksum.
+    void sameInputSameBytes_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char* format : {"rtf", "odt", "html", "txt"})
+            QTest::newRow(format) << QString::fromLatin1(format);
+    }
+    void sameInputSameBytes()
+    {
+        QFETCH(QString, format);
+        makeMessages(path("in"), 3);
+        test::writeFile(path("in/undated.eml"), "From: a@example.org\r\nSubject: no date\r\n\r\nbody\r\n");
+        QByteArray first;
+        for (const char* zone : {"America/New_York", "Asia/Tokyo"}) {
+            QProcessEnvironment env;
+            env.insert("TZ", QString::fromLatin1(zone));
+            const QString out = path(QStringLiteral("out-%1").arg(QString::fromLatin1(zone).section('/', 1)));
+            QCOMPARE(convert({"--format", format, "-r", path("in"), "-o", out}, {}, env).status, 0);
+            QByteArray all;
+            QStringList names = QDir(out).entryList(QDir::Files);
+            names.sort();
+            for (const QString& name : names)
+                all += name.toUtf8() + ':' + test::readFile(out + "/" + name) + '\n';
+            if (first.isEmpty())
+                first = all;
+            else
+                QVERIFY2(all == first, "the second run wrote other bytes");
+            QTest::qWait(1100); // a second later, as a re-run would be
+        }
+    }
+
     // The report never takes the place of an input or a result: that is a usage
     // error before anything is written. Any other existing file is replaced.
     void reportPathIsChecked_data()

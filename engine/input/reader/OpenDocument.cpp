@@ -42,7 +42,6 @@ Failure readFailure(int errnoValue, const QString& path)
 
 struct FileContent {
     QByteArray bytes;
-    QDateTime modified;
     FileDescriptor file; // still open, at its end
 };
 
@@ -58,7 +57,6 @@ FileContent readWholeFile(const QString& path)
         raise(readFailure(error == ENOENT ? EIO : error, path));
     }
     FileContent content;
-    content.modified = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
     content.bytes.reserve(qsizetype(info.st_size));
     if (!ReadAllBytes(fd.get(), content.bytes)) {
         const int error = errno;
@@ -72,8 +70,7 @@ FileContent readWholeFile(const QString& path)
 // mending is then parsed from the file, so that the parts' content (large
 // attachments above all) is read from it when needed instead of being held in
 // memory a second time.
-EngineDocument openBytes(QByteArray given, const QDateTime& fallbackCreated, const PageSetup& page,
-                         FileDescriptor file = {})
+EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor file = {})
 {
     ensureGMime();
     std::optional<MessageRepair> repair(std::in_place, std::move(given));
@@ -83,7 +80,6 @@ EngineDocument openBytes(QByteArray given, const QDateTime& fallbackCreated, con
 
     auto document = std::make_unique<SafeTextDocument>();
     EngineDocument result;
-    result.info.created = fallbackCreated;
     result.page = page;
     DocumentBuilder builder(*document, page);
 
@@ -134,12 +130,12 @@ EngineDocument OpenDocument(const QString& path, const PageSetup& page)
 {
     qCDebug(lcEngine) << "Opening" << path;
     FileContent content = readWholeFile(path);
-    return openBytes(std::move(content.bytes), content.modified, page, std::move(content.file));
+    return openBytes(std::move(content.bytes), page, std::move(content.file));
 }
 
 EngineDocument OpenDocumentFromBytes(const QByteArray& bytes, const PageSetup& page)
 {
-    return openBytes(bytes, QDateTime::currentDateTime(), page);
+    return openBytes(bytes, page);
 }
 
 } // namespace qm::engine

@@ -42,7 +42,9 @@ void writeInfo(RtfOutput& out, const DocumentInfo& info)
     writeInfoText(out, "title", info.title);
     writeInfoText(out, "author", info.author);
     if (info.created.isValid()) {
-        const QDateTime local = info.created.toLocalTime();
+        // The time as the message gives it, with its own offset: the same
+        // document on every machine, whatever its time zone.
+        const QDateTime local = info.created.toOffsetFromUtc(info.created.offsetFromUtc());
         out.open();
         out.word("creatim");
         out.word("yr", local.date().year());

@@ -44,7 +44,7 @@ private slots:
     void notMime_data();
     void notMime();
     void byteOrderMarkIsSkipped();
-    void createdFallsBackToFileTime();
+    void createdIsTheMessagesDateOnly();
     void readFailures();
 };
 
@@ -438,19 +438,23 @@ void ReaderRender::byteOrderMarkIsSkipped()
     QCOMPARE(lines(doc).last(), u"body"_qs);
 }
 
-void ReaderRender::createdFallsBackToFileTime()
+void ReaderRender::createdIsTheMessagesDateOnly()
 {
+    // A document's creation time is its message's date, with the message's own
+    // offset; a message without one gives none, never the time of its file or
+    // of the run, so the same message gives the same document every time.
     QTemporaryDir dir;
     const QString path = dir.filePath(u"m.mht"_qs);
     writeFile(path, crlf("From: a@example.org\nSubject: no date\n\nbody\n"));
-    const QDateTime when(QDate(2021, 8, 31), QTime(12, 0), Qt::UTC);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    QVERIFY(file.setFileTime(QDateTime(QDate(2021, 8, 31), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
     file.close();
-    const auto doc = engine::OpenDocument(path, engine::PageSetupForLocale(QLocale()));
-    QCOMPARE(doc.info.created.toUTC(), when);
-    QCOMPARE(engine::OpenDocument(path, engine::PageSetupForLocale(QLocale())).info.created, doc.info.created);
+    QVERIFY(!engine::OpenDocument(path, engine::PageSetupForLocale(QLocale())).info.created.isValid());
+    QVERIFY(!open(crlf("Subject: none\n\nbody\n")).info.created.isValid());
+    const auto dated = open(crlf("Subject: dated\nDate: Tue, 2 Jan 2024 23:30:00 -0500\n\nbody\n"));
+    QCOMPARE(dated.info.created.toUTC(), QDateTime(QDate(2024, 1, 3), QTime(4, 30), Qt::UTC));
+    QCOMPARE(dated.info.created.offsetFromUtc(), -5 * 3600);
 }
 
 void ReaderRender::readFailures()
