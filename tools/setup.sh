@@ -17,6 +17,7 @@ packages=(
   dpkg-dev                # dpkg-shlibdeps: cpack -G DEB reads the programs' library dependencies
   file                    # cpack -G DEB tells programs from other files with it
   poppler-utils unzip     # the tests read PDF and ODT output (pdftotext, pdfinfo, pdfimages; unzip)
+  qpdf                    # the tests check the structure of PDF results (qpdf --check)
   help2man                # writes the manual page of quillmere-convert from its --help
   lintian                 # the package test checks the Debian package with it
 )
