@@ -19,6 +19,7 @@ packages=(
   file                    # cpack -G DEB tells programs from other files with it
   poppler-utils unzip     # the tests read PDF and ODT output (pdftotext, pdfinfo, pdfimages; unzip)
   python3-yaml            # the test of the Kubernetes recipe reads its manifest
+  qpdf                    # the tests check the structure of PDF results (qpdf --check)
   help2man                # writes the manual page of quillmere-convert from its --help
   lintian                 # the package test checks the Debian package with it
 )

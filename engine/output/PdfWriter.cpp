@@ -3,6 +3,7 @@
 // link annotations, pictures at the size they have in the document.
 #include "PdfWriter.h"
 #include "ExportCopy.h"
+#include "PdfInformation.h"
 
 #include "support/Failure.h"
 
@@ -37,8 +38,8 @@ QString xmlEscaped(const QString& text)
     return escaped;
 }
 
-// Qt's writer has a title and a creator for the document information, no
-// author; the metadata stream carries all three.
+// The metadata stream: title, author, creator and date, the same as the
+// document information dictionary.
 QByteArray xmpMetadata(const DocumentInfo& info)
 {
     QString xmp = QStringLiteral(
@@ -72,8 +73,12 @@ void WritePdf(const EngineDocument& document, const WriteOptions& options, QIODe
     ExportCopy copy(document);
     QTextDocument& text = copy.text();
     const PageSetup& page = options.page;
-    QPdfWriter pdf(&device);
-    pdf.setCreator(QStringLiteral("Quillmere"));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    const QString creator = QStringLiteral("Quillmere");
+    pdf.setCreator(creator);
     pdf.setTitle(document.info.title);
     pdf.setDocumentXmpMetadata(xmpMetadata(document.info));
     const int dpi = layoutDpi();
@@ -114,6 +119,10 @@ void WritePdf(const EngineDocument& document, const WriteOptions& options, QIODe
     }
     if (!painter.end())
         raise(err::PathFileAccess);
+    // Qt's information dictionary has no author: an update of the file gives
+    // the whole one.
+    bytes += PdfInformationUpdate(bytes, document.info, creator, QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
+    WriteAll(device, bytes);
 }
 
 } // namespace qm::engine

@@ -9,6 +9,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
+
 namespace qm::engine {
 
 // What goes before a list item's text: a bullet, or its number as the list
@@ -64,20 +66,31 @@ QString blockText(const QTextBlock& block)
     return text;
 }
 
-void appendFrame(QStringList& lines, QTextFrame* frame);
+void appendContent(QStringList& lines, QTextFrame::iterator it);
 
-// A cell's content on one line.
-QString cellText(const QTextTableCell& cell)
+// Whether the cell holds a table of its own.
+bool holdsTable(const QTextTableCell& cell)
+{
+    for (auto it = cell.begin(); !it.atEnd(); ++it)
+        if (qobject_cast<QTextTable*>(it.currentFrame()))
+            return true;
+    return false;
+}
+
+// A cell's content as lines: its paragraphs, and the rows of a table in it.
+QStringList cellLines(const QTextTableCell& cell)
 {
     QStringList lines;
-    for (auto it = cell.begin(); !it.atEnd(); ++it) {
-        if (QTextFrame* child = it.currentFrame())
-            appendFrame(lines, child);
-        else
-            lines << blockText(it.currentBlock());
-    }
+    appendContent(lines, cell.begin());
+    return lines;
+}
+
+// A cell of a row of data on one line: its paragraphs joined by a space, so
+// that no line break or tab of its own shifts the columns after it.
+QString cellText(const QTextTableCell& cell)
+{
     QStringList words;
-    for (const QString& line : lines) {
+    for (const QString& line : cellLines(cell)) {
         const QString simplified = line.simplified();
         if (!simplified.isEmpty())
             words << simplified;
@@ -85,32 +98,64 @@ QString cellText(const QTextTableCell& cell)
     return words.join(u' ');
 }
 
-// A table: one line per row, its cells separated by tabs.
+// A table: a row of data is one line, its cells separated by tabs. A row that
+// only lays out its content (one cell, or a cell that holds a table) has no
+// columns to keep: its cells' lines come one after another, so a table inside
+// keeps its own rows, and a cell with nothing in it gives no line.
 void appendTable(QStringList& lines, QTextTable* table)
 {
     for (int row = 0; row < table->rows(); ++row) {
-        QStringList cells;
+        QList<QTextTableCell> cells;
+        bool layout = false;
         for (int column = 0; column < table->columns(); ++column) {
             const QTextTableCell cell = table->cellAt(row, column);
             if (cell.row() != row || cell.column() != column)
                 continue; // covered by a cell that spans it
-            cells << cellText(cell);
+            cells << cell;
+            layout = layout || holdsTable(cell);
         }
-        lines << cells.join(u'\t');
+        if (!layout && cells.size() > 1) {
+            QStringList texts;
+            for (const QTextTableCell& cell : cells)
+                texts << cellText(cell);
+            lines << texts.join(u'\t');
+            continue;
+        }
+        for (const QTextTableCell& cell : cells) {
+            const QStringList content = cellLines(cell);
+            if (std::any_of(content.begin(), content.end(), [](const QString& line) { return !line.trimmed().isEmpty(); }))
+                lines += content;
+        }
     }
 }
 
-void appendFrame(QStringList& lines, QTextFrame* frame)
+// The paragraphs and frames from `it` to the end of its frame. The empty
+// paragraph a text document keeps before and after every table is scaffolding,
+// not a paragraph of the message: it gives no line.
+void appendContent(QStringList& lines, QTextFrame::iterator it)
 {
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+    bool afterFrame = false;
+    qsizetype emptyLine = -1; // the line of an empty paragraph just before
+    for (; !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame()) {
+            if (emptyLine >= 0 && emptyLine == lines.size() - 1)
+                lines.removeLast();
             if (auto* table = qobject_cast<QTextTable*>(child))
                 appendTable(lines, table);
             else
-                appendFrame(lines, child);
-        } else {
-            lines << blockText(it.currentBlock());
+                appendContent(lines, child->begin());
+            afterFrame = true;
+            continue;
         }
+        const QTextBlock block = it.currentBlock();
+        const bool empty = block.length() <= 1 && !block.textList();
+        if (empty && afterFrame) {
+            afterFrame = false;
+            continue;
+        }
+        afterFrame = false;
+        emptyLine = empty ? lines.size() : -1;
+        lines << blockText(block);
     }
 }
 
@@ -121,7 +166,7 @@ void WritePlainText(const EngineDocument& document, const WriteOptions&, QIODevi
     if (!document.text)
         return;
     QStringList lines;
-    appendFrame(lines, document.text->rootFrame());
+    appendContent(lines, document.text->rootFrame()->begin());
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     QString text;

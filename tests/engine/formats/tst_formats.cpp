@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimeZone>
 #include <QXmlStreamReader>
 
 using namespace qm;
@@ -275,13 +276,58 @@ private slots:
         const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title: +Quarterly figures für März\n"))), qPrintable(info));
         QVERIFY(info.contains(QStringLiteral("Creator:         Quillmere")));
-        // Qt's writer has no author in the document information; the metadata
-        // stream has it.
+        QVERIFY2(info.contains(QStringLiteral("Author:          Ann Author <ann@example.org>\n")), qPrintable(info));
         const QString meta = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf}));
         QVERIFY2(meta.contains(QStringLiteral("<dc:creator><rdf:Seq><rdf:li>Ann Author &lt;ann@example.org&gt;")),
                  qPrintable(meta));
         QVERIFY(meta.contains(QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Quarterly figures für März<")));
         QVERIFY(meta.contains(QStringLiteral("<xmp:CreateDate>2024-03-05T10:00:00")));
+    }
+
+    // Title and author in the document information dictionary, which most
+    // tools read, as they are in the metadata stream; the file stays valid.
+    void pdfInformationDictionary_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("author");
+        QTest::newRow("plain") << "Minutes" << "Ann <ann@example.org>";
+        QTest::newRow("PDF's own delimiters")
+            << "(unbalanced \\ ) > % /Name" << "Bob (work) <b@example.org>";
+        QTest::newRow("beyond Latin-1") << QStringLiteral("Grüße \u4f60\u597d \U0001F600") << QStringLiteral("Zoë \u0416");
+        QTest::newRow("no author") << "Only a title" << "";
+        QTest::newRow("neither") << "" << "";
+    }
+    void pdfInformationDictionary()
+    {
+        REQUIRE_TOOL("pdfinfo");
+        QFETCH(QString, title);
+        QFETCH(QString, author);
+        EngineDocument document;
+        document.text = std::make_unique<QTextDocument>(QStringLiteral("Body text"));
+        document.info.title = title;
+        document.info.author = author;
+        document.info.created = QDateTime(QDate(2024, 3, 5), QTime(10, 0), QTimeZone(3600));
+        const QString pdf = writeTo(dir_, QStringLiteral("info.pdf"), WritePdf(document));
+        const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), pdf}));
+        const auto field = [&](const QString& name) {
+            return QRegularExpression(u"^"_s + name + u": +(.*)$"_s, QRegularExpression::MultilineOption)
+                .match(info)
+                .captured(1);
+        };
+        QCOMPARE(field(u"Title"_s), title);
+        QCOMPARE(field(u"Author"_s), author);
+        QCOMPARE(field(u"Creator"_s), u"Quillmere"_s);
+        QCOMPARE(field(u"CreationDate"_s), u"2024-03-05T10:00:00+01"_s);
+        QCOMPARE(field(u"Pages"_s), u"1"_s);
+        if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
+            QProcess qpdf;
+            qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+            QVERIFY(qpdf.waitForFinished(60000));
+            const QByteArray out = qpdf.readAllStandardOutput() + qpdf.readAllStandardError();
+            QVERIFY2(qpdf.exitCode() == 0 && !out.contains("WARNING"), out.constData());
+        }
+        const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        QVERIFY2(text.contains(u"Body text"_s), qPrintable(text));
     }
 
     // A long message goes on over pages; no line is lost at a page break.
@@ -528,12 +574,52 @@ private slots:
         const QString expected = QStringLiteral("Dear all,\ntwo lines\n"
                                                 "\u2022 one\n\u2022 two\n  \u2022 inner\n"
                                                 "1. first\n2. second\n"
-                                                "a\tb bold\nwide\n\n"
+                                                "a\tb bold\nwide\n"
                                                 "Grüße, \u4f60\u597d \U0001F600\n\n"
                                                 "see [a picture]\n");
         QCOMPARE(QString::fromUtf8(WritePlainText(document)), expected);
         QVERIFY(!WritePlainText(document).startsWith("\xef\xbb\xbf"));
         QCOMPARE(WritePlainText(EngineDocument{}), QByteArray());
+    }
+
+    // Tables as text: a row of data is a line with its cells separated by tabs;
+    // a row that only lays out (one cell, or a cell holding a table) gives its
+    // cells' lines, so the rows of a table inside stay rows.
+    void plainTextTables_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("expected");
+        const QString data = QStringLiteral("<table><tr><td>x</td><td>y</td></tr><tr><td>1</td><td>2</td></tr></table>");
+        QTest::newRow("data table") << data << "x\ty\n1\t2\n";
+        QTest::newRow("a cell's paragraphs and breaks share its tab slot")
+            << "<table><tr><td><p>a</p><p>b<br>c</p></td><td>d\te</td></tr></table>"
+            << "a b c\td e\n";
+        QTest::newRow("empty cells keep their columns")
+            << "<table><tr><td>a</td><td></td><td>c</td></tr></table>" << "a\t\tc\n";
+        QTest::newRow("layout table holding a data table")
+            << "<table><tr><td><p>Hello</p>" + data + "<p>Bye</p></td></tr></table>"
+            << "Hello\nx\ty\n1\t2\nBye\n";
+        QTest::newRow("layout row: text beside a table, spacer cell dropped")
+            << "<table><tr><td>left</td><td></td><td>" + data + "</td></tr></table>"
+            << "left\nx\ty\n1\t2\n";
+        QTest::newRow("three levels")
+            << "<table><tr><td><table><tr><td>" + data + "</td></tr></table></td></tr></table>"
+            << "x\ty\n1\t2\n";
+        QTest::newRow("a one-cell wrapper keeps its paragraphs")
+            << "<table><tr><td><p>one</p><ul><li>two</li></ul></td></tr></table><p>after</p>"
+            << "one\n\u2022 two\nafter\n";
+        QTest::newRow("spanned cells once")
+            << "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>"
+            << "a\tb\tc\nd\te\n";
+    }
+    void plainTextTables()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, expected);
+        EngineDocument document;
+        document.text = std::make_unique<QTextDocument>();
+        document.text->setHtml(html);
+        QCOMPARE(QString::fromUtf8(WritePlainText(document)), expected);
     }
 
     // Every format is saved like the RTF: whole, or not at all.
