@@ -64,6 +64,26 @@ QByteArray PdfDate(const QDateTime& time)
     return date + ')';
 }
 
+void StampCreationDate(QByteArray& pdf, const QDateTime& created)
+{
+    static const QByteArray key = "/CreationDate (D:";
+    const qsizetype at = pdf.indexOf(key);
+    const qsizetype close = at < 0 ? -1 : pdf.indexOf(')', at + key.size());
+    if (close < 0 || close - (at + key.size()) > 32)
+        return;
+    const QDateTime utc = created.isValid() ? created.toUTC() : QDateTime(QDate(1980, 1, 1), QTime(0, 0), Qt::UTC);
+    QByteArray value = utc.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    // Qt writes "Z" or an offset such as "+01'00'": keep the length, say UTC.
+    const qsizetype rest = close - (at + key.size()) - value.size();
+    if (rest == 1)
+        value += 'Z';
+    else if (rest == 7)
+        value += "+00'00'";
+    else
+        return;
+    pdf.replace(at + key.size(), value.size(), value);
+}
+
 QByteArray PdfInformationUpdate(const QByteArray& pdf, const DocumentInfo& info, const QString& creator,
                                 const QString& producer)
 {

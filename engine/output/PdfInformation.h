@@ -18,6 +18,12 @@ namespace qm::engine {
 QByteArray PdfInformationUpdate(const QByteArray& pdf, const DocumentInfo& info, const QString& creator,
                                 const QString& producer);
 
+// Qt's writer dates its information dictionary with the time of writing; the
+// date is overwritten in place (the same length, so every offset of the file
+// stays) with the document's own date, or the first moment of 1980 when it has
+// none: the same document gives the same bytes on every run.
+void StampCreationDate(QByteArray& pdf, const QDateTime& created);
+
 // A text string of PDF: UTF-16 with its byte order mark, in hexadecimal.
 QByteArray PdfTextString(const QString& text);
 

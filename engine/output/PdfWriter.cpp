@@ -119,6 +119,7 @@ void WritePdf(const EngineDocument& document, const WriteOptions& options, QIODe
     }
     if (!painter.end())
         raise(err::PathFileAccess);
+    StampCreationDate(bytes, document.info.created);
     // Qt's information dictionary has no author: an update of the file gives
     // the whole one.
     bytes += PdfInformationUpdate(bytes, document.info, creator, QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));

@@ -442,7 +442,7 @@ private slots:
     void sameInputSameBytes_data()
     {
         QTest::addColumn<QString>("format");
-        for (const char* format : {"rtf", "odt", "html", "txt"})
+        for (const char* format : {"rtf", "pdf", "odt", "html", "txt"})
             QTest::newRow(format) << QString::fromLatin1(format);
     }
     void sameInputSameBytes()
