@@ -1,5 +1,6 @@
 #include "MboxInput.h"
 
+#include "MessageSummary.h"
 #include "reader/GMimeSupport.h"
 #include "reader/MessageRepair.h"
 
@@ -19,27 +20,6 @@ namespace qm::engine {
 using namespace reader;
 
 namespace {
-
-InputMessage summaryOf(GMimeMessage* message)
-{
-    InputMessage m;
-    if (!message)
-        return m;
-    m.subject = headerText(GMIME_OBJECT(message), "Subject");
-    if (const char* id = g_mime_message_get_message_id(message))
-        m.messageId = QString::fromUtf8(id);
-    return m;
-}
-
-// Subject and Message-ID from a message's header lines.
-InputMessage summaryOfHeader(const QByteArray& header)
-{
-    const QByteArray bytes = header + "\n";
-    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
-    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), parserOptions()));
-    return summaryOf(message.get());
-}
 
 // "From sender Mon Jan  1 10:00:00 2024" and looser forms.
 const QRegularExpression& envelopeForm()
@@ -90,7 +70,7 @@ struct MboxScanner::State {
             return false;
         out = current;
         if (summaries) {
-            const InputMessage summary = summaryOfHeader(header);
+            const InputMessage summary = SummaryOfHeader(header);
             out.subject = summary.subject;
             out.messageId = summary.messageId;
         }
@@ -294,7 +274,7 @@ public:
                     header += line;
                 }
             }
-            const InputMessage summary = summaryOfHeader(header);
+            const InputMessage summary = SummaryOfHeader(header);
             message.subject = summary.subject;
             message.messageId = summary.messageId;
         }

@@ -1,5 +1,6 @@
 #include "MessageFileInput.h"
 
+#include "MessageSummary.h"
 #include "reader/GMimeSupport.h"
 
 #include "support/Failure.h"
@@ -18,17 +19,6 @@ namespace qm::engine {
 using namespace reader;
 
 namespace {
-
-InputMessage summaryOf(GMimeMessage* message)
-{
-    InputMessage m;
-    if (!message)
-        return m;
-    m.subject = headerText(GMIME_OBJECT(message), "Subject");
-    if (const char* id = g_mime_message_get_message_id(message))
-        m.messageId = QString::fromUtf8(id);
-    return m;
-}
 
 class MessageFileSource final : public MessageSource {
 public:
@@ -93,7 +83,7 @@ InputMessage MessageSummary(const QByteArray& nativePath)
     GRef<GMimeStream> stream(g_mime_stream_fs_new(fd.release()));
     GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     GRef<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), parserOptions()));
-    return summaryOf(message.get());
+    return SummaryOf(message.get());
 }
 
 QByteArray ReadMessageFile(const QByteArray& nativePath)
