@@ -9,6 +9,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev            # Qt Core, Gui, Widgets, Test
   libgmime-3.0-dev        # MIME parsing and charsets
+  libzip-dev              # ZIP archives: the container of word-processing results
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
   parallel                # GNU parallel: the tests run the README's sharding recipe with it
@@ -17,6 +18,7 @@ packages=(
   dpkg-dev                # dpkg-shlibdeps: cpack -G DEB reads the programs' library dependencies
   file                    # cpack -G DEB tells programs from other files with it
   poppler-utils unzip     # the tests read PDF and ODT output (pdftotext, pdfinfo, pdfimages; unzip)
+  python3-docx            # the tests read word-processing results back with python-docx
   help2man                # writes the manual page of quillmere-convert from its --help
   lintian                 # the package test checks the Debian package with it
 )

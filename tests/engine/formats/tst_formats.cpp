@@ -177,6 +177,7 @@ private slots:
         QTest::newRow("HTML") << 8 << "html";
         QTest::newRow("PDF") << 17 << "pdf";
         QTest::newRow("OpenDocument text") << 23 << "odt";
+        QTest::newRow("DOCX") << 16 << "docx";
     }
     void codesAndExtensions()
     {
@@ -546,6 +547,7 @@ private slots:
         QTest::newRow("HTML") << 8 << QByteArray("<!DOCTYPE html>");
         QTest::newRow("PDF") << 17 << QByteArray("%PDF-");
         QTest::newRow("OpenDocument text") << 23 << QByteArray("PK\x03\x04");
+        QTest::newRow("DOCX") << 16 << QByteArray("PK\x03\x04");
     }
     void saveWritesEachFormat()
     {
