@@ -80,7 +80,7 @@ double pandocRate(const QString& pandoc, const QString& format, const std::vecto
         file.close();
         clock.start();
         QProcess process;
-        process.start(pandoc, {QStringLiteral("--sandbox"), QStringLiteral("-f"), QStringLiteral("html"),
+        process.start(pandoc, {QStringLiteral("-f"), QStringLiteral("html"),
                                QStringLiteral("-t"), format, QStringLiteral("-o"), input + QLatin1Char('.') + format,
                                input});
         if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

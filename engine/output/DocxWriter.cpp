@@ -54,31 +54,30 @@ bool isXmlCharacter(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The text without the characters XML 1.0 forbids: controls other than tab and
-// line ends, unpaired surrogates, U+FFFE and U+FFFF.
-QString xmlSafe(QStringView text)
+// Where the first character XML 1.0 forbids is (controls other than tab and
+// line ends, unpaired surrogates, U+FFFE and U+FFFF); -1 when there is none.
+qsizetype firstForbidden(QStringView text)
 {
-    const auto firstBad = [&]() -> qsizetype {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = text[i].unicode();
-            if (c >= 0x20 && c < 0xD800)
-                continue;
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                ++i;
-                continue;
-            }
-            if (!isXmlCharacter(c) || QChar::isSurrogate(c))
-                return i;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c < 0xD800)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
         }
-        return -1;
-    };
-    const qsizetype bad = firstBad();
-    if (bad < 0)
-        return text.toString();
+        if (!isXmlCharacter(c) || QChar::isSurrogate(c))
+            return i;
+    }
+    return -1;
+}
+
+QString withoutForbidden(QStringView text, qsizetype firstBad)
+{
     QString safe;
     safe.reserve(text.size());
-    safe += text.left(bad);
-    for (qsizetype i = bad; i < text.size(); ++i) {
+    safe += text.left(firstBad);
+    for (qsizetype i = firstBad; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
             safe += text[i];
@@ -90,18 +89,36 @@ QString xmlSafe(QStringView text)
     return safe;
 }
 
-// QXmlStreamWriter over a byte array; every text and attribute value goes
+// The text without the characters XML 1.0 forbids; the same string, not a
+// copy, when it has none.
+QString xmlSafe(const QString& text)
+{
+    const qsizetype bad = firstForbidden(text);
+    return bad < 0 ? text : withoutForbidden(text, bad);
+}
+
+QString xmlSafe(QStringView text)
+{
+    const qsizetype bad = firstForbidden(text);
+    return bad < 0 ? text.toString() : withoutForbidden(text, bad);
+}
+
+// QXmlStreamWriter into a byte array; every text and attribute value goes
 // through xmlSafe first.
 class Xml {
 public:
-    explicit Xml(QByteArray* out) : m_writer(out) { m_writer.writeStartDocument(u"1.0"_s, true); }
+    explicit Xml(qsizetype expectedSize = 1024) : m_writer(&m_bytes)
+    {
+        m_bytes.reserve(expectedSize);
+        m_writer.writeStartDocument(u"1.0"_s, true);
+    }
     void start(const QString& name) { m_writer.writeStartElement(name); }
     void end() { m_writer.writeEndElement(); }
     void empty(const QString& name) { m_writer.writeEmptyElement(name); }
-    void attr(const QString& name, QStringView value) { m_writer.writeAttribute(name, xmlSafe(value)); }
+    void attr(const QString& name, const QString& value) { m_writer.writeAttribute(name, xmlSafe(value)); }
     void attr(const QString& name, qint64 value) { m_writer.writeAttribute(name, QString::number(value)); }
     // <name w:val="value"/>
-    void val(const QString& name, QStringView value)
+    void val(const QString& name, const QString& value)
     {
         empty(name);
         attr(u"w:val"_s, value);
@@ -111,21 +128,62 @@ public:
         empty(name);
         attr(u"w:val"_s, value);
     }
+    void characters(const QString& text) { m_writer.writeCharacters(xmlSafe(text)); }
     void characters(QStringView text) { m_writer.writeCharacters(xmlSafe(text)); }
     // <name>text</name>
-    void element(const QString& name, QStringView text)
+    void element(const QString& name, const QString& text)
     {
         start(name);
         characters(text);
         end();
     }
-    void finish() { m_writer.writeEndDocument(); }
+    QByteArray finish()
+    {
+        m_writer.writeEndDocument();
+        return std::move(m_bytes);
+    }
 
 private:
+    QByteArray m_bytes;
     QXmlStreamWriter m_writer;
 };
 
-QString hexColor(const QColor& color) { return color.name(QColor::HexRgb).mid(1).toUpper(); }
+// An element that is written only when something goes into it: the first
+// call opens it, the end of the scope closes it.
+class LazyElement {
+public:
+    LazyElement(Xml& x, const QString& name) : m_x(x), m_name(name) {}
+    ~LazyElement()
+    {
+        if (m_open)
+            m_x.end();
+    }
+    LazyElement(const LazyElement&) = delete;
+    LazyElement& operator=(const LazyElement&) = delete;
+    Xml& operator()()
+    {
+        if (!m_open)
+            m_x.start(m_name);
+        m_open = true;
+        return m_x;
+    }
+
+private:
+    Xml& m_x;
+    const QString& m_name;
+    bool m_open = false;
+};
+
+// "RRGGBB"
+QString hexColor(const QColor& color)
+{
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    const QRgb rgb = color.rgb();
+    QString hex(6, Qt::Uninitialized);
+    for (int i = 0; i < 6; ++i)
+        hex[i] = QChar(Digits[(rgb >> (20 - 4 * i)) & 0xF]);
+    return hex;
+}
 
 // Qt's relative font sizes (<small>, <big>, headings): factor per step.
 qreal sizeAdjustmentFactor(int adjustment)
@@ -228,9 +286,11 @@ public:
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
-    // Pictures are compressed already: they are stored as they are.
-    void add(const char* name, QByteArray bytes, bool compress = true)
+    // Pictures are compressed already, and a small part gains little from it
+    // for what setting up a compressor costs: those are stored as they are.
+    void add(const char* name, QByteArray bytes, bool picture = false)
     {
+        const bool compress = !picture && bytes.size() >= 2048;
         m_data.push_back(std::move(bytes));
         const QByteArray& data = m_data.back();
         zip_source_t* source = zip_source_buffer(m_zip, data.constData(), zip_uint64_t(data.size()), 0);
@@ -242,7 +302,7 @@ public:
         constexpr zip_uint16_t Time = 0;                               // 00:00:00
         constexpr zip_uint16_t Date = (0 << 9) | (1 << 5) | 1;         // 1980-01-01
         if (zip_set_file_compression(m_zip, zip_uint64_t(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                     compress ? 6 : 0) != 0 ||
+                                     compress ? 1 : 0) != 0 ||
             zip_file_set_dostime(m_zip, zip_uint64_t(index), Time, Date, 0) != 0)
             raise(err::OutOfMemory);
     }
@@ -284,8 +344,7 @@ public:
     }
     QByteArray xml() const
     {
-        QByteArray bytes;
-        Xml x(&bytes);
+        Xml x;
         x.start(u"Relationships"_s);
         x.attr(u"xmlns"_s, PackageRelationshipNs);
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
@@ -297,8 +356,7 @@ public:
                 x.attr(u"TargetMode"_s, u"External"_s);
         }
         x.end();
-        x.finish();
-        return bytes;
+        return x.finish();
     }
 
 private:
@@ -334,9 +392,8 @@ public:
                                                               : document.defaultFont().families()),
           m_defaultHalfPoints(defaultHalfPoints(document.defaultFont())),
           m_indentStep(qMax(1, PixelsToTwips(document.indentWidth()))), m_textWidth(page.textWidth()),
-          m_x(&m_bytes)
+          m_x(qsizetype(document.characterCount()) * 6 + 4096)
     {
-        m_bytes.reserve(qsizetype(document.characterCount()) * 8 + 4096);
     }
 
     QByteArray write(const PageSetup& page)
@@ -367,8 +424,7 @@ public:
         m_x.end(); // sectPr
         m_x.end(); // body
         m_x.end(); // document
-        m_x.finish();
-        return std::move(m_bytes);
+        return m_x.finish();
     }
 
     QByteArray stylesXml() const;
@@ -404,7 +460,8 @@ private:
     void writeParagraphProperties(const QTextBlock& block, Flow& flow);
     void writeFragments(const QTextBlock& block, const Flow& flow);
     void writeFragment(const QTextFragment& fragment, const Flow& flow);
-    void writeRunProperties(const QTextCharFormat& format, const Flow& flow);
+    // The run's properties; the parent is opened first when there are any.
+    void writeRunProperties(const QTextCharFormat& format, const Flow& flow, LazyElement* parent = nullptr);
     void writeRunText(QStringView text);
     void writePicture(const QTextImageFormat& image, const Flow& flow);
     void writeTable(QTextTable* table, Flow& flow);
@@ -421,7 +478,6 @@ private:
     const int m_defaultHalfPoints;
     const int m_indentStep;
     const int m_textWidth;
-    QByteArray m_bytes;
     Xml m_x;
     int m_recursion = 0;
     bool m_pageBreakPending = false; // the paragraph before asked for a break after it
@@ -488,11 +544,12 @@ void Body::writeBlock(const QTextBlock& block, Flow& flow)
 void Body::writeParagraphProperties(const QTextBlock& block, Flow& flow)
 {
     const QTextBlockFormat format = block.blockFormat();
-    m_x.start(u"w:pPr"_s);
+    static const QString Name = u"w:pPr"_s;
+    LazyElement pPr(m_x, Name);
     if (format.nonBreakableLines())
-        m_x.empty(u"w:keepLines"_s);
+        pPr().empty(u"w:keepLines"_s);
     if ((format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || m_pageBreakPending)
-        m_x.empty(u"w:pageBreakBefore"_s);
+        pPr().empty(u"w:pageBreakBefore"_s);
     // A break after a paragraph is a break before the next one.
     m_pageBreakPending = (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) != 0;
 
@@ -505,44 +562,44 @@ void Body::writeParagraphProperties(const QTextBlock& block, Flow& flow)
         placement = place(list);
         left += placement.indent;
         first = -HangingIndent;
-        m_x.start(u"w:numPr"_s);
-        m_x.val(u"w:ilvl"_s, placement.level);
-        m_x.val(u"w:numId"_s, placement.numId);
-        m_x.end();
+        pPr().start(u"w:numPr"_s);
+        pPr().val(u"w:ilvl"_s, placement.level);
+        pPr().val(u"w:numId"_s, placement.numId);
+        pPr().end();
     }
 
     const bool quote = format.intProperty(QuoteLevelProperty) > 0;
     const bool rule = format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
     if (quote || rule) {
-        m_x.start(u"w:pBdr"_s);
+        pPr().start(u"w:pBdr"_s);
         if (quote) {
             // A reply quote: a bar at its left, as mail readers draw it. A list
             // item of a quote keeps the bar where the quote's text begins.
             const int listRoom = list ? placement.indent + qMin(0, first) : 0;
-            m_x.empty(u"w:left"_s);
-            m_x.attr(u"w:val"_s, u"single"_s);
-            m_x.attr(u"w:sz"_s, QuoteBarTwips * 8 / 20);
-            m_x.attr(u"w:space"_s, qMin(31, (QuoteBarSpaceTwips + qMax(0, listRoom)) / 20));
-            m_x.attr(u"w:color"_s, hexColor(QColor(QuoteBarColor)));
+            pPr().empty(u"w:left"_s);
+            pPr().attr(u"w:val"_s, u"single"_s);
+            pPr().attr(u"w:sz"_s, QuoteBarTwips * 8 / 20);
+            pPr().attr(u"w:space"_s, qMin(31, (QuoteBarSpaceTwips + qMax(0, listRoom)) / 20));
+            pPr().attr(u"w:color"_s, hexColor(QColor(QuoteBarColor)));
         }
         if (rule) {
             // A rule across the whole text width: the bottom border of the paragraph.
-            m_x.empty(u"w:bottom"_s);
-            m_x.attr(u"w:val"_s, u"single"_s);
-            m_x.attr(u"w:sz"_s, 6);
-            m_x.attr(u"w:space"_s, 1);
-            m_x.attr(u"w:color"_s, u"auto"_s);
+            pPr().empty(u"w:bottom"_s);
+            pPr().attr(u"w:val"_s, u"single"_s);
+            pPr().attr(u"w:sz"_s, 6);
+            pPr().attr(u"w:space"_s, 1);
+            pPr().attr(u"w:color"_s, u"auto"_s);
         }
-        m_x.end();
+        pPr().end();
     }
     if (IsVisibleBrush(format.background()) && format.background().color().rgb() != flow.shade.rgb()) {
-        m_x.empty(u"w:shd"_s);
-        m_x.attr(u"w:val"_s, u"clear"_s);
-        m_x.attr(u"w:color"_s, u"auto"_s);
-        m_x.attr(u"w:fill"_s, hexColor(format.background().color()));
+        pPr().empty(u"w:shd"_s);
+        pPr().attr(u"w:val"_s, u"clear"_s);
+        pPr().attr(u"w:color"_s, u"auto"_s);
+        pPr().attr(u"w:fill"_s, hexColor(format.background().color()));
     }
     if (format.layoutDirection() == Qt::RightToLeft)
-        m_x.empty(u"w:bidi"_s);
+        pPr().empty(u"w:bidi"_s);
 
     // Qt lets the space below a paragraph and the space above the next overlap.
     const int top = qMax(0, PixelsToTwips(format.topMargin()));
@@ -581,36 +638,35 @@ void Body::writeParagraphProperties(const QTextBlock& block, Flow& flow)
     default: break;
     }
     if (before > 0 || bottom > 0 || line > 0) {
-        m_x.empty(u"w:spacing"_s);
+        pPr().empty(u"w:spacing"_s);
         if (before > 0)
-            m_x.attr(u"w:before"_s, before);
+            pPr().attr(u"w:before"_s, before);
         if (bottom > 0)
-            m_x.attr(u"w:after"_s, bottom);
+            pPr().attr(u"w:after"_s, bottom);
         if (line > 0) {
-            m_x.attr(u"w:line"_s, line);
-            m_x.attr(u"w:lineRule"_s, lineRule);
+            pPr().attr(u"w:line"_s, line);
+            pPr().attr(u"w:lineRule"_s, lineRule);
         }
     }
     if (left != 0 || right != 0 || first != 0) {
-        m_x.empty(u"w:ind"_s);
+        pPr().empty(u"w:ind"_s);
         if (left != 0)
-            m_x.attr(u"w:left"_s, left);
+            pPr().attr(u"w:left"_s, left);
         if (right != 0)
-            m_x.attr(u"w:right"_s, right);
+            pPr().attr(u"w:right"_s, right);
         if (first > 0)
-            m_x.attr(u"w:firstLine"_s, first);
+            pPr().attr(u"w:firstLine"_s, first);
         else if (first < 0)
-            m_x.attr(u"w:hanging"_s, -first);
+            pPr().attr(u"w:hanging"_s, -first);
     }
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
     if (alignment & Qt::AlignHCenter)
-        m_x.val(u"w:jc"_s, u"center"_s);
+        pPr().val(u"w:jc"_s, u"center"_s);
     else if (alignment & Qt::AlignJustify)
-        m_x.val(u"w:jc"_s, u"both"_s);
+        pPr().val(u"w:jc"_s, u"both"_s);
     else if (alignment & Qt::AlignRight)
-        m_x.val(u"w:jc"_s, u"right"_s);
-    writeRunProperties(block.charFormat(), flow); // the paragraph mark
-    m_x.end(); // pPr
+        pPr().val(u"w:jc"_s, u"right"_s);
+    writeRunProperties(block.charFormat(), flow, &pPr); // the paragraph mark
 }
 
 QString Body::linkRelationship(const QString& target)
@@ -710,7 +766,7 @@ int Body::halfPointsOf(const QTextCharFormat& format) const
     return qBound(2, qRound(points * 2), 3276);
 }
 
-void Body::writeRunProperties(const QTextCharFormat& format, const Flow& flow)
+void Body::writeRunProperties(const QTextCharFormat& format, const Flow& flow, LazyElement* parent)
 {
     int font = 0;
     if (format.hasProperty(QTextFormat::FontFamilies))
@@ -736,6 +792,8 @@ void Body::writeRunProperties(const QTextCharFormat& format, const Flow& flow)
     if (font == 0 && !bold && !italic && caps == QFont::MixedCase && !strike && !color &&
         halfPoints == m_defaultHalfPoints && underline == QTextCharFormat::NoUnderline && !shade && !script)
         return;
+    if (parent)
+        (*parent)();
 
     m_x.start(u"w:rPr"_s);
     if (font != 0) {
@@ -988,38 +1046,35 @@ void Body::writeTable(QTextTable* table, Flow& flow)
                 m_x.empty(u"w:vMerge"_s);
             else if (slot.cell.rowSpan() > 1)
                 m_x.val(u"w:vMerge"_s, u"restart"_s);
-            bool bordersOpen = false;
-            for (const Side& side : Sides) {
-                if (!cell.hasProperty(side.width))
-                    continue;
-                if (!bordersOpen)
-                    m_x.start(u"w:tcBorders"_s);
-                bordersOpen = true;
-                writeBorder(side.name, cell.doubleProperty(side.width),
-                            cell.hasProperty(side.style) ? cell.intProperty(side.style) : tableStyle,
-                            cell.hasProperty(side.brush) ? cell.brushProperty(side.brush) : format.borderBrush());
+            {
+                static const QString Name = u"w:tcBorders"_s;
+                LazyElement borders(m_x, Name);
+                for (const Side& side : Sides) {
+                    if (!cell.hasProperty(side.width))
+                        continue;
+                    borders();
+                    writeBorder(side.name, cell.doubleProperty(side.width),
+                                cell.hasProperty(side.style) ? cell.intProperty(side.style) : tableStyle,
+                                cell.hasProperty(side.brush) ? cell.brushProperty(side.brush) : format.borderBrush());
+                }
             }
-            if (bordersOpen)
-                m_x.end();
             if (slot.shade.isValid()) {
                 m_x.empty(u"w:shd"_s);
                 m_x.attr(u"w:val"_s, u"clear"_s);
                 m_x.attr(u"w:color"_s, u"auto"_s);
                 m_x.attr(u"w:fill"_s, hexColor(slot.shade));
             }
-            bool marginsOpen = false;
-            for (const Side& side : Sides) {
-                if (!cell.hasProperty(side.padding))
-                    continue;
-                if (!marginsOpen)
-                    m_x.start(u"w:tcMar"_s);
-                marginsOpen = true;
-                m_x.empty(side.name);
-                m_x.attr(u"w:w"_s, qMax(0, PixelsToTwips(cell.doubleProperty(side.padding))));
-                m_x.attr(u"w:type"_s, u"dxa"_s);
+            {
+                static const QString Name = u"w:tcMar"_s;
+                LazyElement margins(m_x, Name);
+                for (const Side& side : Sides) {
+                    if (!cell.hasProperty(side.padding))
+                        continue;
+                    margins().empty(side.name);
+                    m_x.attr(u"w:w"_s, qMax(0, PixelsToTwips(cell.doubleProperty(side.padding))));
+                    m_x.attr(u"w:type"_s, u"dxa"_s);
+                }
             }
-            if (marginsOpen)
-                m_x.end();
             switch (cell.verticalAlignment()) {
             case QTextCharFormat::AlignMiddle: m_x.val(u"w:vAlign"_s, u"center"_s); break;
             case QTextCharFormat::AlignBottom: m_x.val(u"w:vAlign"_s, u"bottom"_s); break;
@@ -1087,8 +1142,7 @@ QByteArray Body::numberingXml() const
 {
     if (m_lists.isEmpty())
         return {};
-    QByteArray bytes;
-    Xml x(&bytes);
+    Xml x;
     x.start(u"w:numbering"_s);
     x.attr(u"xmlns:w"_s, WordNs);
     // Each list numbers on its own: an abstract numbering of nine levels each,
@@ -1125,14 +1179,12 @@ QByteArray Body::numberingXml() const
         x.end();
     }
     x.end();
-    x.finish();
-    return bytes;
+    return x.finish();
 }
 
 QByteArray Body::stylesXml() const
 {
-    QByteArray bytes;
-    Xml x(&bytes);
+    Xml x;
     x.start(u"w:styles"_s);
     x.attr(u"xmlns:w"_s, WordNs);
     x.start(u"w:docDefaults"_s);
@@ -1174,14 +1226,12 @@ QByteArray Body::stylesXml() const
     x.val(u"w:name"_s, u"Normal Table"_s);
     x.end();
     x.end(); // styles
-    x.finish();
-    return bytes;
+    return x.finish();
 }
 
 QByteArray Body::fontTableXml() const
 {
-    QByteArray bytes;
-    Xml x(&bytes);
+    Xml x;
     x.start(u"w:fonts"_s);
     x.attr(u"xmlns:w"_s, WordNs);
     for (int i = 0; i < m_fonts.count(); ++i) {
@@ -1192,14 +1242,12 @@ QByteArray Body::fontTableXml() const
         x.end();
     }
     x.end();
-    x.finish();
-    return bytes;
+    return x.finish();
 }
 
 QByteArray settingsXml()
 {
-    QByteArray bytes;
-    Xml x(&bytes);
+    Xml x;
     x.start(u"w:settings"_s);
     x.attr(u"xmlns:w"_s, WordNs);
     x.val(u"w:defaultTabStop"_s, 720);
@@ -1211,8 +1259,7 @@ QByteArray settingsXml()
     x.attr(u"w:val"_s, 15);
     x.end();
     x.end();
-    x.finish();
-    return bytes;
+    return x.finish();
 }
 
 // W3CDTF in UTC; empty when the date cannot be written that way.
@@ -1228,8 +1275,7 @@ QString w3cDate(const QDateTime& date)
 
 QByteArray coreXml(const DocumentInfo& info)
 {
-    QByteArray bytes;
-    Xml x(&bytes);
+    Xml x;
     x.start(u"cp:coreProperties"_s);
     x.attr(u"xmlns:cp"_s, u"http://schemas.openxmlformats.org/package/2006/metadata/core-properties"_s);
     x.attr(u"xmlns:dc"_s, u"http://purl.org/dc/elements/1.1/"_s);
@@ -1248,26 +1294,22 @@ QByteArray coreXml(const DocumentInfo& info)
         }
     }
     x.end();
-    x.finish();
-    return bytes;
+    return x.finish();
 }
 
 QByteArray appXml()
 {
-    QByteArray bytes;
-    Xml x(&bytes);
+    Xml x;
     x.start(u"Properties"_s);
     x.attr(u"xmlns"_s, u"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"_s);
     x.element(u"Application"_s, u"Quillmere"_s);
     x.end();
-    x.finish();
-    return bytes;
+    return x.finish();
 }
 
 QByteArray contentTypesXml(bool numbering)
 {
-    QByteArray bytes;
-    Xml x(&bytes);
+    Xml x;
     x.start(u"Types"_s);
     x.attr(u"xmlns"_s, u"http://schemas.openxmlformats.org/package/2006/content-types"_s);
     for (const auto& [extension, type] :
@@ -1293,8 +1335,7 @@ QByteArray contentTypesXml(bool numbering)
         x.attr(u"ContentType"_s, type);
     }
     x.end();
-    x.finish();
-    return bytes;
+    return x.finish();
 }
 
 QByteArray packageRelationshipsXml()
@@ -1329,13 +1370,18 @@ void WriteDocx(const EngineDocument& document, const WriteOptions& options, QIOD
         relationships.add(RelationshipTypes + u"numbering"_s, u"numbering.xml"_s);
 
     Package package;
-    package.add("[Content_Types].xml", contentTypesXml(!numbering.isEmpty()));
-    package.add("_rels/.rels", packageRelationshipsXml());
+    // The parts that are the same in every document are written once.
+    static const QByteArray ContentTypes[2] = {contentTypesXml(false), contentTypesXml(true)};
+    static const QByteArray PackageRelationships = packageRelationshipsXml();
+    static const QByteArray App = appXml();
+    static const QByteArray Settings = settingsXml();
+    package.add("[Content_Types].xml", ContentTypes[numbering.isEmpty() ? 0 : 1]);
+    package.add("_rels/.rels", PackageRelationships);
     package.add("docProps/core.xml", coreXml(document.info));
-    package.add("docProps/app.xml", appXml());
+    package.add("docProps/app.xml", App);
     package.add("word/document.xml", std::move(documentXml));
     package.add("word/styles.xml", body.stylesXml());
-    package.add("word/settings.xml", settingsXml());
+    package.add("word/settings.xml", Settings);
     package.add("word/fontTable.xml", body.fontTableXml());
     if (!numbering.isEmpty())
         package.add("word/numbering.xml", numbering);
@@ -1344,7 +1390,7 @@ void WriteDocx(const EngineDocument& document, const WriteOptions& options, QIOD
     for (const Picture* picture : body.pictures()) {
         const QByteArray name = "word/media/image" + QByteArray::number(++index) +
                                 (picture->data.kind == RtfPictureData::Jpeg ? ".jpeg" : ".png");
-        package.add(name.constData(), picture->data.bytes, false);
+        package.add(name.constData(), picture->data.bytes, true);
     }
     WriteAll(device, package.finish());
 }
