@@ -1191,7 +1191,8 @@ QByteArray Body::stylesXml() const
     x.start(u"w:rPrDefault"_s);
     x.start(u"w:rPr"_s);
     x.empty(u"w:rFonts"_s);
-    for (const QString& script : {u"w:ascii"_s, u"w:eastAsia"_s, u"w:hAnsi"_s, u"w:cs"_s})
+    // East Asian text keeps the word processor's own face for it.
+    for (const QString& script : {u"w:ascii"_s, u"w:hAnsi"_s, u"w:cs"_s})
         x.attr(script, m_fonts.name(0));
     x.val(u"w:sz"_s, m_defaultHalfPoints);
     x.val(u"w:szCs"_s, m_defaultHalfPoints);

@@ -9,6 +9,12 @@ docx_read.py --words FOLDER
     for each X.docx in FOLDER and below, compares its words with those of X.txt (the text
     result of the same message, with what XML cannot hold taken out) and prints
     one line per document that differs; exit status 1 when any does.
+docx_read.py --office FOLDER
+    by hand, where LibreOffice is installed: each X.docx in FOLDER and below
+    opened by LibreOffice (soffice --headless) and saved as text, its words
+    compared with the words python-docx reads (pictures' alternative texts
+    left out: LibreOffice's text has none); one line per document that differs
+    or does not open.
 
 Lengths are in twips (EMU for pictures), font sizes in half points. List
 markers are made from numbering.xml, counted as a word processor counts them.
@@ -215,28 +221,35 @@ class Reader:
                 "blocks": self.blocks(self.document.element.body)}
 
 
-def text_of(blocks):
+def text_of(blocks, pictures=True):
     """The document's text as the text result lays it out, for comparing words."""
     out = []
     for block in blocks:
         if block["kind"] == "p":
             line = (block["marker"] + " ") if block["marker"] else ""
             for run in block["runs"]:
-                line += run["text"] + "".join(p["descr"] or "" for p in run["pictures"])
+                line += run["text"]
+                if pictures:
+                    line += "".join(p["descr"] or "" for p in run["pictures"])
             out.append(line)
         else:
             for row in block["rows"]:
-                out.append("\t".join(text_of(cell["blocks"]) for cell in row["cells"]))
+                out.append("\t".join(text_of(cell["blocks"], pictures) for cell in row["cells"]))
     return "\n".join(out)
 
 
+BULLETS = re.compile("[\u2022\u25e6\u25aa\u25ab\u25a0\u25a1\u2023\u2043]")
 XML_FORBIDDEN = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff\ud800-\udfff]")
+
+
+def documents_in(folder):
+    return sorted(os.path.relpath(os.path.join(root, n), folder) for root, _, files in os.walk(folder)
+                  for n in files if n.endswith(".docx"))
 
 
 def compare_words(folder):
     differing = 0
-    names = sorted(os.path.relpath(os.path.join(root, n), folder) for root, _, files in os.walk(folder)
-                   for n in files if n.endswith(".docx"))
+    names = documents_in(folder)
     for name in names:
         base = os.path.join(folder, name[:-5])
         try:
@@ -256,9 +269,41 @@ def compare_words(folder):
     return 1 if differing else 0
 
 
+def compare_office(folder):
+    import subprocess
+    import tempfile
+    names = documents_in(folder)
+    differing = 0
+    with tempfile.TemporaryDirectory() as out:
+        # One LibreOffice run per folder: its results are named after the documents.
+        for sub in sorted({os.path.dirname(n) for n in names}):
+            files = [os.path.join(folder, n) for n in names if os.path.dirname(n) == sub]
+            subprocess.run(["soffice", "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+                            os.path.join(out, sub)] + files, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for name in names:
+            text = os.path.join(out, name[:-5] + ".txt")
+            if not os.path.exists(text):
+                print(f"{name}: LibreOffice cannot open it")
+                differing += 1
+                continue
+            # LibreOffice's text shows a bullet of its own choosing.
+            with open(text, encoding="utf-8-sig") as f:
+                words = BULLETS.sub("\u2022", f.read()).split()
+            expected = BULLETS.sub("\u2022", text_of(Reader(os.path.join(folder, name)).dump()["blocks"],
+                                                     pictures=False)).split()
+            if words != expected:
+                at = next((i for i, (a, b) in enumerate(zip(words, expected)) if a != b), min(len(words), len(expected)))
+                print(f"{name}: word {at}: {' '.join(words[at:at + 6])!r} instead of {' '.join(expected[at:at + 6])!r}")
+                differing += 1
+    print(f"{len(names)} documents, {differing} differ")
+    return 1 if differing else 0
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "--words":
         sys.exit(compare_words(sys.argv[2]))
+    if len(sys.argv) == 3 and sys.argv[1] == "--office":
+        sys.exit(compare_office(sys.argv[2]))
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     json.dump(Reader(sys.argv[1]).dump(), sys.stdout, ensure_ascii=False)
