@@ -688,7 +688,6 @@ void Body::writeFragments(const QTextBlock& block, const Flow& flow)
             if (!target.isEmpty() && !target.startsWith(u'#')) {
                 m_x.start(u"w:hyperlink"_s);
                 m_x.attr(u"r:id"_s, linkRelationship(target));
-                m_x.attr(u"w:history"_s, 1);
                 for (; !it.atEnd(); ++it) {
                     const QTextCharFormat next = it.fragment().charFormat();
                     if (!next.isAnchor() || next.anchorHref() != href)
@@ -931,7 +930,6 @@ void Body::writeBorder(const QString& side, qreal widthPixels, int style, const 
     m_x.attr(u"w:val"_s, borderStyle(style));
     // eighths of a point; a CSS pixel is three quarters of a point
     m_x.attr(u"w:sz"_s, qBound(2, qRound(widthPixels * 6), 96));
-    m_x.attr(u"w:space"_s, 0);
     m_x.attr(u"w:color"_s, IsVisibleBrush(brush) ? hexColor(brush.color()) : u"auto"_s);
 }
 
@@ -1162,7 +1160,6 @@ QByteArray Body::numberingXml() const
             x.val(u"w:lvlText"_s, isBullet(style) ? bulletOf(style)
                                                    : (own ? list.prefix : QString()) + u'%' +
                                                          QString::number(level + 1) + (own ? list.suffix : u"."_s));
-            x.val(u"w:lvlJc"_s, u"left"_s);
             x.start(u"w:pPr"_s);
             x.empty(u"w:ind"_s);
             x.attr(u"w:left"_s, m_indentStep * (level + 1));
