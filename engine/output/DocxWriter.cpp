@@ -18,7 +18,6 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
-#include <QTimeZone>
 #include <QXmlStreamWriter>
 
 #include <zip.h>
@@ -370,7 +369,8 @@ private:
 
 struct Picture {
     RtfPictureData data;
-    QString relationship; // empty while the picture is not in the package
+    QString part;         // its name in the package, below word/; empty until it is shown
+    QString relationship;
 };
 
 struct ListEntry {
@@ -837,7 +837,7 @@ void Body::writePicture(const QTextImageFormat& image, const Flow& flow)
     int index = m_pictureIndex.value(name, -1);
     if (index < 0) {
         index = int(m_pictures.size());
-        m_pictures.push_back(Picture{PictureFromResource(m_resources.image(name)), {}});
+        m_pictures.push_back(Picture{PictureFromResource(m_resources.image(name)), {}, {}});
         m_pictureIndex.insert(name, index);
     }
     const QString alt = image.property(QTextFormat::ImageAltText).toString();
@@ -850,11 +850,11 @@ void Body::writePicture(const QTextImageFormat& image, const Flow& flow)
         }
         return;
     }
-    if (picture.relationship.isEmpty()) {
+    if (picture.part.isEmpty()) {
         m_packed.append(index);
-        const QString target = u"media/image"_s + QString::number(m_packed.size()) +
-                               (picture.data.kind == RtfPictureData::Jpeg ? u".jpeg"_s : u".png"_s);
-        picture.relationship = m_relationships.add(RelationshipTypes + u"image"_s, target);
+        picture.part = u"media/image"_s + QString::number(m_packed.size()) +
+                       (picture.data.kind == RtfPictureData::Jpeg ? u".jpeg"_s : u".png"_s);
+        picture.relationship = m_relationships.add(RelationshipTypes + u"image"_s, picture.part);
     }
     const QSize twips = PictureSizeTwips(image, picture.data.pixels, qMax(1, flow.width));
     const qint64 cx = qint64(twips.width()) * EmuPerTwip;
@@ -1384,12 +1384,8 @@ void WriteDocx(const EngineDocument& document, const WriteOptions& options, QIOD
     if (!numbering.isEmpty())
         package.add("word/numbering.xml", numbering);
     package.add("word/_rels/document.xml.rels", relationships.xml());
-    int index = 0;
-    for (const Picture* picture : body.pictures()) {
-        const QByteArray name = "word/media/image" + QByteArray::number(++index) +
-                                (picture->data.kind == RtfPictureData::Jpeg ? ".jpeg" : ".png");
-        package.add(name.constData(), picture->data.bytes, true);
-    }
+    for (const Picture* picture : body.pictures())
+        package.add(("word/" + picture->part).toUtf8().constData(), picture->data.bytes, true);
     WriteAll(device, package.finish());
 }
 

@@ -11,7 +11,6 @@
 #include "engine/output/DocxWriter.h"
 
 #include <QBuffer>
-#include <QDirIterator>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,10 +21,8 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextTable>
-#include <QTimeZone>
 
 #include <ctime>
-#include <functional>
 
 using namespace qm;
 using namespace qm::engine;
