@@ -1,5 +1,6 @@
 #include "Outputs.h"
 
+#include "DocxWriter.h"
 #include "HtmlWriter.h"
 #include "OdtWriter.h"
 #include "PdfWriter.h"
@@ -19,6 +20,7 @@ const QList<OutputFormat>& OutputFormats()
         {QStringLiteral("rtf"), QStringLiteral("rtf"), 6, QStringLiteral("Rich Text Format (default)"), &WriteRtf},
         {QStringLiteral("pdf"), QStringLiteral("pdf"), 17, QStringLiteral("PDF"), &WritePdf},
         {QStringLiteral("odt"), QStringLiteral("odt"), 23, QStringLiteral("OpenDocument text"), &WriteOdt},
+        {QStringLiteral("docx"), QStringLiteral("docx"), 16, QStringLiteral("Office Open XML text"), &WriteDocx},
         {QStringLiteral("html"), QStringLiteral("html"), 8, QStringLiteral("one self-contained HTML page"), &WriteHtml},
         {QStringLiteral("txt"), QStringLiteral("txt"), 2, QStringLiteral("plain text, UTF-8"), &WritePlainText},
     };

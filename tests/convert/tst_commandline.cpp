@@ -109,6 +109,7 @@ private slots:
         QTest::newRow("rtf") << QStringList{"--format", "rtf"} << 6 << "rtf";
         QTest::newRow("pdf") << QStringList{"--format", "pdf"} << 17 << "pdf";
         QTest::newRow("odt") << QStringList{"--format", "odt"} << 23 << "odt";
+        QTest::newRow("docx") << QStringList{"--format", "docx"} << 16 << "docx";
         QTest::newRow("html") << QStringList{"--format", "html"} << 8 << "html";
         QTest::newRow("txt") << QStringList{"--format", "txt"} << 2 << "txt";
         QTest::newRow("upper case, with paper") << QStringList{"--format=PDF", "--page", "letter"} << 17 << "pdf";

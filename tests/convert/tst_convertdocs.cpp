@@ -112,7 +112,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("words"); // after the program's name; the last is being typed
         QTest::addColumn<QStringList>("offered");
-        const QStringList formats{"html", "odt", "pdf", "rtf", "txt"};
+        const QStringList formats{"docx", "html", "odt", "pdf", "rtf", "txt"};
         QTest::newRow("--format values") << QStringList{"--format", ""} << formats;
         QTest::newRow("--format value begun") << QStringList{"-o", "out", "--format", "p"} << QStringList{"pdf"};
         // bash splits --format=p at "=".

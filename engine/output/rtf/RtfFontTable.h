@@ -20,6 +20,12 @@ public:
     // next usable one as its alternative; 0 for the default font or an empty list.
     int indexOf(const QStringList& families);
 
+    // The fonts so far, in their order: each face's name and its alternative
+    // (empty when it has none), for writers that list them their own way.
+    int count() const { return int(m_fonts.size()); }
+    const QString& name(int index) const { return m_fonts[index].name; }
+    const QString& alternative(int index) const { return m_fonts[index].alternative; }
+
     // {\fonttbl ...}
     void write(RtfOutput& out) const;
 

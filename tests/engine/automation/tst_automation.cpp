@@ -146,7 +146,7 @@ private slots:
         format[9].value = "text";
         QTest::newRow("Open with a non-number format") << "documents" << "Open" << format << 13;
         QTest::newRow("SaveAs as document format") << "document" << "SaveAs" << saveArguments("/o/a.rtf", 0) << 5;
-        QTest::newRow("SaveAs as the word processor's own format") << "document" << "SaveAs" << saveArguments("/o/a.rtf", 16) << 5;
+        QTest::newRow("SaveAs as a template") << "document" << "SaveAs" << saveArguments("/o/a.rtf", 1) << 5;
         NamedArguments noFormat = saveArguments("/o/a.rtf");
         noFormat.removeAt(1);
         QTest::newRow("SaveAs without format") << "document" << "SaveAs" << noFormat << 5;
@@ -168,6 +168,7 @@ private slots:
         QTest::newRow("HTML") << QVariant::fromValue<qint16>(8) << 0;
         QTest::newRow("PDF") << QVariant::fromValue<qint16>(17) << 0;
         QTest::newRow("OpenDocument text") << QVariant::fromValue<qint16>(23) << 0;
+        QTest::newRow("DOCX") << QVariant::fromValue<qint16>(16) << 0;
         QTest::newRow("PDF as a 32-bit number") << QVariant(17) << 0;
         QTest::newRow("XPS") << QVariant::fromValue<qint16>(18) << 5;
         QTest::newRow("filtered web page") << QVariant::fromValue<qint16>(10) << 5;

@@ -178,6 +178,7 @@ private slots:
         QTest::newRow("HTML") << 8 << "html";
         QTest::newRow("PDF") << 17 << "pdf";
         QTest::newRow("OpenDocument text") << 23 << "odt";
+        QTest::newRow("DOCX") << 16 << "docx";
     }
     void codesAndExtensions()
     {
@@ -632,6 +633,7 @@ private slots:
         QTest::newRow("HTML") << 8 << QByteArray("<!DOCTYPE html>");
         QTest::newRow("PDF") << 17 << QByteArray("%PDF-");
         QTest::newRow("OpenDocument text") << 23 << QByteArray("PK\x03\x04");
+        QTest::newRow("DOCX") << 16 << QByteArray("PK\x03\x04");
     }
     void saveWritesEachFormat()
     {
