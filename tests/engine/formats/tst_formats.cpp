@@ -609,6 +609,10 @@ private slots:
         QTest::newRow("a one-cell wrapper keeps its paragraphs")
             << "<table><tr><td><p>one</p><ul><li>two</li></ul></td></tr></table><p>after</p>"
             << "one\n\u2022 two\nafter\n";
+        QTest::newRow("two tables one after another in a cell")
+            << "<table><tr><td><table><tr><td> </td><td>product words</td></tr></table>"
+               "<table><tr><td>$201.42</td><td></td></tr></table></td></tr></table>"
+            << "\tproduct words\n$201.42\t\n";
         QTest::newRow("spanned cells once")
             << "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>"
             << "a\tb\tc\nd\te\n";
