@@ -33,10 +33,46 @@ QString ListMarker(const QTextBlock& block)
         marker = QStringLiteral("\u25aa");
         break;
     default:
-        marker = list->itemText(block);
+        // A list that starts elsewhere than at 1 (<ol start="4">) counts from there.
+        marker = format.hasProperty(ListStartProperty)
+                     ? format.numberPrefix() + ItemNumberText(format.style(),
+                                                              format.intProperty(ListStartProperty) + list->itemNumber(block)) +
+                           (format.numberSuffix().isNull() ? QStringLiteral(".") : format.numberSuffix())
+                     : list->itemText(block);
         break;
     }
     return QString(2 * (qMax(1, format.indent()) - 1), u' ') + marker + u' ';
+}
+
+QString ItemNumberText(QTextListFormat::Style style, int number)
+{
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha: {
+        if (number < 1)
+            return QString::number(number);
+        QString letters;
+        for (int n = number; n > 0; n = (n - 1) / 26)
+            letters.prepend(QChar(u'a' + (n - 1) % 26));
+        return style == QTextListFormat::ListUpperAlpha ? letters.toUpper() : letters;
+    }
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman: {
+        if (number < 1 || number > 3999)
+            return QString::number(number);
+        static const std::pair<int, const char*> numerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                              {100, "c"},   {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                              {10, "x"},    {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                              {1, "i"}};
+        QString roman;
+        for (auto [value, text] : numerals)
+            for (; number >= value; number -= value)
+                roman += QLatin1String(text);
+        return style == QTextListFormat::ListUpperRoman ? roman.toUpper() : roman;
+    }
+    default:
+        return QString::number(number);
+    }
 }
 
 namespace {

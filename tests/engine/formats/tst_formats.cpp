@@ -627,6 +627,17 @@ private slots:
         QCOMPARE(QString::fromUtf8(WritePlainText(document)), expected);
     }
 
+    // A list that starts elsewhere than at 1 counts from there in text too.
+    void plainTextListStarts()
+    {
+        const EngineDocument document = test::open(
+            "Content-Type: text/html\r\n\r\n<ol start=\"4\"><li>d</li><li>e</li></ol><p>-</p>"
+            "<ol type=\"a\" start=\"26\"><li>z</li><li>aa</li></ol><p>-</p><ol type=\"I\" start=\"9\"><li>nine</li><li>ten</li></ol>\r\n");
+        const QString text = QString::fromUtf8(WritePlainText(document));
+        for (const char* line : {"4. d", "5. e", "z. z", "aa. aa", "IX. nine", "X. ten"})
+            QVERIFY2(text.contains(QString::fromUtf8(line) + u'\n'), qPrintable(text));
+    }
+
     // Every format is saved like the RTF: whole, or not at all.
     void saveWritesEachFormat_data()
     {
