@@ -9,6 +9,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   qt6-base-dev            # Qt Core, Gui, Widgets, Test
   libgmime-3.0-dev        # MIME parsing and charsets
+  libgsf-1-dev            # reading Outlook message files (OLE2 compound files)
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
   parallel                # GNU parallel: the tests run the README's sharding recipe with it
