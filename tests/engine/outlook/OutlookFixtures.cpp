@@ -291,6 +291,21 @@ QByteArray WriteMsg(const Message& message, int sectorSize)
     return bytes;
 }
 
+QByteArray WriteCompoundFile(const QList<QPair<QString, QByteArray>>& streams)
+{
+    gsf_init();
+    GsfOutput* sink = gsf_output_memory_new();
+    GsfOutfile* root = gsf_outfile_msole_new(sink);
+    for (const auto& [name, bytes] : streams)
+        writeStream(root, name, bytes);
+    gsf_output_close(GSF_OUTPUT(root));
+    g_object_unref(root);
+    const QByteArray bytes(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink))),
+                           qsizetype(gsf_output_size(sink)));
+    g_object_unref(sink);
+    return bytes;
+}
+
 QByteArray WriteTnef(const Message& message)
 {
     QByteArray out;

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -57,6 +59,9 @@ Message::Attachment FileAttachment(const QString& name, const QByteArray& mimeTy
 
 // The .msg file of the message, with sectors of `sectorSize` bytes (512 or 4096).
 QByteArray WriteMsg(const Message& message, int sectorSize = 512);
+
+// A compound file of other streams (a document of another kind).
+QByteArray WriteCompoundFile(const QList<QPair<QString, QByteArray>>& streams);
 
 // A TNEF stream of the message: its properties (attMsgProps), recipients
 // (attRecipTable) and attachments (attAttachRendData, attAttachTitle,

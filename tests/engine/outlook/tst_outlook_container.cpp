@@ -152,6 +152,8 @@ private slots:
     {
         QVERIFY(failureOf([] { CompoundFile::fromBytes("not a compound file at all, but longer than a header" + QByteArray(600, 'x')); })
                     .contains("no compound file"));
+        const QByteArray document = WriteCompoundFile({{QStringLiteral("WordDocument"), QByteArray(5000, 'w')}});
+        QVERIFY(failureOf([&] { ReadMsg(CompoundFile::fromBytes(document)); }).contains("holds no message"));
         Message deep;
         deep.props = {Unicode(pid::Subject, QStringLiteral("level"))};
         for (int i = 0; i < MaxMessageDepth + 2; ++i) {
