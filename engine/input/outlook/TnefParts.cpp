@@ -105,11 +105,31 @@ GMimeObject* replacement(GMimePart* part, const QString& ownText)
 
 void expand(GMimeObject* object, const QString& ownText, int depth);
 
+// Whether the object holds a TNEF part, in an attached message too.
+bool holdsTnef(GMimeObject* object, int depth)
+{
+    if (!object || depth > MaxDepth)
+        return false;
+    if (isTnef(object))
+        return true;
+    if (GMIME_IS_MESSAGE_PART(object)) {
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+        return inner && holdsTnef(g_mime_message_get_mime_part(inner), depth + 1);
+    }
+    if (!GMIME_IS_MULTIPART(object))
+        return false;
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
+        if (holdsTnef(g_mime_multipart_get_part(multipart, i), depth + 1))
+            return true;
+    return false;
+}
+
 void expandMessage(GMimeMessage* message, int depth)
 {
     GMimeObject* top = g_mime_message_get_mime_part(message);
-    if (!top || depth > MaxDepth)
-        return;
+    if (!top || depth > MaxDepth || !holdsTnef(top, depth))
+        return; // most messages: their text is never read here
     QString words;
     ownWords(top, words, 0);
     if (isTnef(top)) {
