@@ -5,6 +5,7 @@
 
 #include "engine/input/outlook/CompoundFile.h"
 #include "engine/input/outlook/MsgReader.h"
+#include "engine/input/outlook/TnefReader.h"
 #include "support/Failure.h"
 
 #include <QTest>
@@ -66,6 +67,34 @@ QString failureOf(const std::function<void()>& action)
 }
 
 using Damage = std::function<void(Layout&)>;
+
+// A TNEF stream of one message attribute with these bytes as its data.
+QByteArray tnefWith(quint32 attribute, const QByteArray& data)
+{
+    QByteArray out(6, '\0');
+    qToLittleEndian<quint32>(0x223E9F78, out.data());
+    out += char(1);
+    QByteArray numbers(8, '\0');
+    qToLittleEndian<quint32>(attribute, numbers.data());
+    qToLittleEndian<quint32>(quint32(data.size()), numbers.data() + 4);
+    quint16 sum = 0;
+    for (char c : data)
+        sum = quint16(sum + quint8(c));
+    QByteArray checksum(2, '\0');
+    qToLittleEndian<quint16>(sum, checksum.data());
+    return out + numbers + data + checksum;
+}
+
+QByteArray u32s(std::initializer_list<quint32> values)
+{
+    QByteArray out;
+    for (quint32 v : values) {
+        QByteArray b(4, '\0');
+        qToLittleEndian<quint32>(v, b.data());
+        out += b;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -165,6 +194,40 @@ private slots:
             deep = outer;
         }
         QVERIFY(failureOf([&] { ReadMsg(CompoundFile::fromBytes(WriteMsg(deep))); }).contains("levels deep"));
+    }
+
+    // TNEF streams: every count and size is held against the bytes there are.
+    void damagedTnefFailsWithItsReason_data()
+    {
+        QTest::addColumn<QByteArray>("tnef");
+        QTest::addColumn<QString>("reason");
+        constexpr quint32 Properties = 0x00069003;
+        Message m;
+        m.props = {Unicode(pid::Subject, QStringLiteral("Whole"))};
+        m.attachments = {FileAttachment(QStringLiteral("a.bin"), "application/octet-stream", QByteArray(300, 'a'))};
+        QTest::newRow("an attribute past the end") << WriteTnef(m).left(200) << "past its end";
+        QTest::newRow("more properties than bytes") << tnefWith(Properties, u32s({0x10000000})) << "claims 268435456 properties";
+        QTest::newRow("more values than bytes") << tnefWith(Properties, u32s({1, 0x0037001E, 0x7FFFFFFF})) << "claims 2147483647 values";
+        QTest::newRow("a value past the end") << tnefWith(Properties, u32s({1, 0x0037001E, 1, 5000})) << "ends inside a value";
+        QTest::newRow("a type of no known size") << tnefWith(Properties, u32s({1, 0x00370099, 0})) << "unknown type";
+        Message deep = m;
+        for (int i = 0; i < MaxMessageDepth + 2; ++i) {
+            Message outer;
+            Message::Attachment a;
+            a.embedded = std::make_shared<Message>(deep);
+            outer.attachments = {a};
+            deep = outer;
+        }
+        QTest::newRow("messages attached without end") << WriteTnef(deep) << "levels deep";
+    }
+
+    void damagedTnefFailsWithItsReason()
+    {
+        QFETCH(QByteArray, tnef);
+        QFETCH(QString, reason);
+        const QString why = failureOf([&] { ReadTnef(tnef); });
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QCOMPARE(ReadTnef(WriteTnef(withLargeAttachment(1000))).attachments.size(), size_t(2));
     }
 
     // The named-property map: numbers and names in their property sets.
