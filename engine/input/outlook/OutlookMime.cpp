@@ -408,14 +408,22 @@ public:
         for (const AttachmentPlan& plan : plans)
             (plan.inline_ ? inlined : attached).push_back(&plan);
         const bool related = !inlined.empty() || !body.pictures.empty();
-        const bool mixed = !attached.empty() || (!withBody && plans.empty());
-        QByteArray outer;
-        if (mixed) {
-            outer = boundary();
-            put("Content-Type: multipart/mixed; boundary=\"" + outer + "\"\n\n");
-            put("--" + outer + '\n');
+        if (!withBody && attached.empty() && !related) {
+            put("Content-Type: text/plain; charset=utf-8\n\n"); // nothing to show
+            return;
         }
+        const bool mixed = !attached.empty() || !withBody;
+        const QByteArray outer = mixed ? boundary() : QByteArray();
+        if (mixed)
+            put("Content-Type: multipart/mixed; boundary=\"" + outer + "\"\n\n");
+        bool first = true;
+        const auto next = [&] {
+            if (mixed)
+                put((first ? "--" : "\n--") + outer + '\n');
+            first = false;
+        };
         if (related) {
+            next();
             const QByteArray inner = boundary();
             put("Content-Type: multipart/related; type=\"text/html\"; boundary=\"" + inner + "\"\n\n");
             put("--" + inner + '\n');
@@ -435,15 +443,15 @@ public:
             }
             put("--" + inner + "--\n");
         } else if (withBody) {
+            next();
             bodyPart(body);
         }
-        if (!mixed)
-            return;
         for (const AttachmentPlan* plan : attached) {
-            put("\n--" + outer + '\n');
+            next();
             attachment(*plan);
         }
-        put("\n--" + outer + "--\n");
+        if (mixed)
+            put("\n--" + outer + "--\n");
     }
 
 private:
