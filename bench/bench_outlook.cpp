@@ -2,7 +2,7 @@
 // quillmere-convert's worker takes it (temporary copy, preparation, engine,
 // RTF): messages per second for the same rich message as .eml, as .msg with an
 // HTML body and as .msg with an RTF body of its own; and the peak memory of
-// converting one message with a large attachment, each in a process of its own.
+// quillmere-convert converting one message with a large attachment either way.
 //
 //   bench_outlook [--messages N] [--attachment-mb M]
 
@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,6 +148,28 @@ double peakMegabytes(const std::function<void()>& work)
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// quillmere-convert converting one file with one worker: the peak resident
+// memory of its largest process in MB (the worker's, which converts).
+double converterPeakMegabytes(const QString& file, const QString& folder)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        const QByteArray cli = QUILL_CLI_PATH;
+        execl(cli.constData(), cli.constData(), "-q", "-j", "1", "-o", QFile::encodeName(folder).constData(),
+              QFile::encodeName(file).constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage); // the converter and the workers it waited for
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s was not converted\n", qPrintable(file));
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,18 +218,25 @@ int main(int argc, char** argv)
             writeFile(file, content);
             files << file;
         }
-        QElapsedTimer timer;
-        timer.start();
+        // The best of three rounds, after one message to warm up (fonts, caches).
+        ConvertBatchEntry(entryFor(files.first(), out, k.kind), registry);
         int failed = 0;
-        for (const QString& file : files)
-            failed += ConvertBatchEntry(entryFor(file, out, k.kind), registry).failures.isEmpty() ? 0 : 1;
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        double seconds = 0;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            for (const QString& file : files)
+                failed += ConvertBatchEntry(entryFor(file, out, k.kind), registry).failures.isEmpty() ? 0 : 1;
+            const double s = double(timer.nsecsElapsed()) / 1e9;
+            seconds = round == 0 ? s : std::min(seconds, s);
+        }
         std::printf("%-18s %12.1f %12.2f %10.0f%s\n", k.label, count / seconds, seconds * 1000 / count,
                     double(bytes) / count / 1024, failed ? " (some failed)" : "");
     }
 
-    // One message with a large attachment, as .eml and as .msg, each
-    // converted by a process of its own; a small message for the baseline.
+    // One message with a large attachment, as .eml and as .msg; a small
+    // message for the baseline. Made by a process of its own, which takes
+    // the memory of making them with it.
     const QString bigEml = dir.filePath(QStringLiteral("big/big.eml"));
     const QString bigMsg = dir.filePath(QStringLiteral("big/big.msg"));
     const QString small = dir.filePath(QStringLiteral("big/small.eml"));
@@ -217,17 +247,11 @@ int main(int argc, char** argv)
         writeFile(bigMsg, WriteMsg(msg(1, false, large)));
         writeFile(small, eml(1, attachment));
     });
-    std::printf("\npeak memory converting one message, each in a process of its own:\n");
-    const auto convertOne = [&](const QString& file, const QString& kind) {
-        return peakMegabytes([&] {
-            if (!ConvertBatchEntry(entryFor(file, out, kind), registry).failures.isEmpty())
-                std::fprintf(stderr, "%s failed\n", qPrintable(file));
-        });
-    };
-    std::printf("  %-36s %8.0f MB\n", "small .eml (baseline)", convertOne(small, QStringLiteral("message")));
+    std::printf("\npeak memory of quillmere-convert -j 1 converting one message:\n");
+    std::printf("  %-36s %8.0f MB\n", "small .eml (baseline)", converterPeakMegabytes(small, out));
     std::printf("  %-36s %8.0f MB\n", qPrintable(QStringLiteral(".eml with a %1 MB attachment").arg(attachmentMb)),
-                convertOne(bigEml, QStringLiteral("message")));
+                converterPeakMegabytes(bigEml, out));
     std::printf("  %-36s %8.0f MB\n", qPrintable(QStringLiteral(".msg with a %1 MB attachment").arg(attachmentMb)),
-                convertOne(bigMsg, QStringLiteral("outlook")));
+                converterPeakMegabytes(bigMsg, out));
     return 0;
 }

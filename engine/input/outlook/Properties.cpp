@@ -140,10 +140,17 @@ quint16 PropertyBag::type(quint16 id) const
 
 std::optional<QByteArray> PropertyBag::bytes(quint16 id) const
 {
-    const auto it = values_.constFind(id);
-    if (it == values_.cend())
+    const auto it = values_.find(id);
+    if (it == values_.end())
         return std::nullopt;
-    return it->load ? it->load() : it->bytes;
+    if (!it->load)
+        return it->bytes;
+    QByteArray loaded = it->load();
+    if (loaded.size() <= KeptSize) {
+        it->bytes = loaded;
+        it->load = nullptr;
+    }
+    return loaded;
 }
 
 qint64 PropertyBag::size(quint16 id) const

@@ -146,7 +146,9 @@ public:
     void setNames(std::shared_ptr<const QHash<quint16, PropertyName>> names) { names_ = std::move(names); }
 
 private:
-    QHash<quint16, Value> values_;
+    // Values read through their loader are kept once read, up to this size.
+    static constexpr qint64 KeptSize = 1 << 20;
+    mutable QHash<quint16, Value> values_;
     QByteArray charset_ = QByteArrayLiteral("windows-1252");
     std::shared_ptr<const QHash<quint16, PropertyName>> names_;
 };
