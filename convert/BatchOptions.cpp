@@ -67,8 +67,8 @@ QString BatchUsage()
 {
     QString text = QStringLiteral(
         "Usage: quillmere-convert [options] [FILE|MAILBOX...]\n"
-        "Converts e-mail messages (.eml files, mbox files, Maildir folders) into RTF documents\n"
-        "(or another --format), next to each input or into one folder.\n"
+        "Converts e-mail messages (.eml files, Outlook .msg files, mbox files, Maildir folders) into\n"
+        "RTF documents (or another --format), next to each input or into one folder.\n"
         "The messages of a mailbox go into a folder named after it, as NNNNN-subject.rtf (or the\n"
         "extension of the format).\n\nOptions:\n");
     for (const QCommandLineOption& o : optionList()) {

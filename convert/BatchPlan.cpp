@@ -285,6 +285,8 @@ bool BatchPlanner::next(BatchEntry& e)
             continue;
         e = s.entryFor(input);
         e.output = ResultPath(input, s.folder, s.extension);
+        if (detected.kind)
+            e.kind = detected.kind->id;
         if (missing) {
             // Bytes of a name that are not UTF-8 reach the program as U+FFFD, so
             // the file cannot be found under the name it was given by.

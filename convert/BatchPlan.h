@@ -29,6 +29,7 @@ struct BatchEntry {
     // A message file whose name the locale cannot show (bytes that are not
     // UTF-8): its path byte for byte, read from there; `input` shows the name.
     QByteArray nativeInput;
+    QString kind; // the input's kind ("outlook": made into MIME when copied); empty for a mailbox's message
     QString format = QStringLiteral("rtf"); // the output format's name (--format)
     QString page;          // the paper (--page): "a4", "letter", or empty for the locale's
     enum class Decision { Convert, Skip, Fail } decision = Decision::Convert;

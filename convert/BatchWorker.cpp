@@ -38,7 +38,7 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
     const engine::OutputFormat* format = engine::OutputFormatNamed(entry.format);
     if (!format)
         return fail(196, QStringLiteral("no such format: %1").arg(entry.format));
-    EntrySource source{entry.input, {}, {}, {}};
+    EntrySource source{entry.input, {}, {}, {}, engine::InputKindNamed(entry.kind)};
     if (entry.position > 0) {
         const QString folder = QFileInfo(entry.output).absolutePath();
         if (!QDir().mkpath(folder))

@@ -167,7 +167,7 @@ void PushButton2_Click(ConversionRunContext& c)
             if (!convertMailbox(op, entryPath, *input.kind, outputPath, services, goOn))
                 return;
         } else {
-            ConvertEntry(op, EntrySource{entryPath, {}, {}, input.refusal}, outputPath, services);
+            ConvertEntry(op, EntrySource{entryPath, {}, {}, input.refusal, input.kind}, outputPath, services);
         }
         if (c.windowClosed && c.windowClosed())
             return;

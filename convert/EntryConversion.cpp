@@ -73,6 +73,8 @@ QString ConvertEntry(GuardedSteps& run, const EntrySource& source, const QString
                 raise(Failure{err::PathFileAccess, QStringLiteral("%1: %2").arg(source.refusal, entryPath)});
             if (source.bytes)
                 copy.CopyFromBytes(*source.bytes);
+            else if (source.kind && source.kind->writeMime)
+                copy.CopyWith([&](int fd) { source.kind->writeMime(entryPath, fd); });
             else
                 copy.CopyFrom(entryPath);
         }))

@@ -7,6 +7,7 @@
 #include "WordService.h"
 
 #include "engine/automation/ClassRegistry.h"
+#include "engine/input/Inputs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,6 +34,9 @@ struct EntrySource {
     QString name;   // the base name of its temporary copy (empty: path's name without extension)
     std::optional<QByteArray> bytes; // a mailbox's message: its bytes, copied instead of the file
     QString refusal; // why the input is no message ("not an e-mail message: ..."): nothing is converted
+    // Its kind when that writes its files as MIME (an Outlook message): the
+    // copy is the message as MIME instead of the file's bytes.
+    const engine::InputKind* kind = nullptr;
 };
 
 // The temporary path of an entry: the temporary folder, the entry's base name and

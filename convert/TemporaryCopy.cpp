@@ -166,6 +166,26 @@ void TemporaryCopy::CopyFrom(const QString& inputPath)
         fail(errno, path_);
 }
 
+void TemporaryCopy::CopyWith(const std::function<void(int fd)>& write)
+{
+    if (!fd_.valid())
+        raise(takeFailure_ ? *takeFailure_ : makeFailure(err::PathFileAccess, path_));
+    if (::lseek(fd_.get(), 0, SEEK_SET) != 0 || ::ftruncate(fd_.get(), 0) != 0)
+        raiseErrno(errno, path_);
+    try {
+        write(fd_.get());
+    } catch (const Failure&) {
+        ::ftruncate(fd_.get(), 0);
+        throw;
+    }
+    const off_t end = ::lseek(fd_.get(), 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(fd_.get(), end) != 0) {
+        const int error = errno;
+        ::ftruncate(fd_.get(), 0);
+        raiseErrno(error, path_);
+    }
+}
+
 void TemporaryCopy::CopyFromBytes(const QByteArray& bytes)
 {
     if (!fd_.valid())

@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qm {
@@ -37,6 +38,9 @@ public:
     void CopyFrom(const QString& inputPath);
     // The same from a message's bytes (a message of a mailbox).
     void CopyFromBytes(const QByteArray& bytes);
+    // The same from what `write` writes to the file's descriptor (a message
+    // made into MIME on the way). A failure it raises leaves an empty file.
+    void CopyWith(const std::function<void(int fd)>& write);
 
     // The path taken; before a successful Take, the path asked for.
     const QString& path() const { return path_; }

@@ -31,6 +31,7 @@ QByteArray EncodeJob(int id, const BatchEntry& e)
                  {QStringLiteral("begin"), e.mboxBegin},
                  {QStringLiteral("end"), e.mboxEnd},
                  {QStringLiteral("native"), QString::fromLatin1(e.nativeInput.toBase64())},
+                 {QStringLiteral("kind"), e.kind},
                  {QStringLiteral("format"), e.format},
                  {QStringLiteral("page"), e.page}});
 }
@@ -48,6 +49,7 @@ bool DecodeJob(const QByteArray& text, int& id, BatchEntry& e)
     e.mboxBegin = o.value(QStringLiteral("begin")).toInteger(-1);
     e.mboxEnd = o.value(QStringLiteral("end")).toInteger(-1);
     e.nativeInput = QByteArray::fromBase64(o.value(QStringLiteral("native")).toString().toLatin1());
+    e.kind = o.value(QStringLiteral("kind")).toString();
     e.format = o.value(QStringLiteral("format")).toString();
     e.page = o.value(QStringLiteral("page")).toString();
     return true;

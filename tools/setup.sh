@@ -11,6 +11,7 @@ packages=(
   qt6-base-private-dev    # a window test sends the close request as the window system does
   libgmime-3.0-dev        # MIME parsing and charsets
   libzip-dev              # ZIP archives: the container of word-processing results
+  libgsf-1-dev            # reading Outlook message files (OLE2 compound files)
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
   parallel                # GNU parallel: the tests run the README's sharding recipe with it

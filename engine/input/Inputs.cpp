@@ -3,6 +3,7 @@
 #include "MaildirInput.h"
 #include "MboxInput.h"
 #include "MessageFileInput.h"
+#include "outlook/OutlookInput.h"
 
 #include "support/FileDescriptor.h"
 
@@ -43,29 +44,33 @@ const QList<InputKind>& InputKinds()
     static const QList<InputKind> kinds{
         {QStringLiteral("maildir"), {}, true, &claimsMaildir, &OpenMaildir},
         {QStringLiteral("mbox"), {QStringLiteral("mbox")}, true, &LooksLikeMbox, &openMbox},
+        {QStringLiteral("outlook"), {QStringLiteral("msg")}, false, &ClaimsOutlookMessage, &OpenOutlookMessage,
+         &WriteOutlookMessageAsMime},
         {QStringLiteral("message"), {QStringLiteral("eml")}, false, &claimsMessageFile, &OpenMessageFile},
     };
     return kinds;
+}
+
+const InputKind* InputKindNamed(QStringView id)
+{
+    for (const InputKind& kind : InputKinds())
+        if (kind.id == id)
+            return &kind;
+    return nullptr;
 }
 
 Detection DetectInput(const QString& path, bool forceMbox)
 {
     const QFileInfo info(path);
     const QList<InputKind>& kinds = InputKinds();
-    const auto kindNamed = [&](QStringView id) {
-        for (const InputKind& kind : kinds)
-            if (kind.id == id)
-                return &kind;
-        return static_cast<const InputKind*>(nullptr);
-    };
     if (info.isDir()) {
-        const InputKind* maildir = kindNamed(u"maildir");
+        const InputKind* maildir = InputKindNamed(u"maildir");
         if (maildir->claims(path, {}))
             return {maildir, {}};
         return {nullptr, QStringLiteral("is a folder, not a message file or a Maildir")};
     }
     if (forceMbox)
-        return {kindNamed(u"mbox"), {}};
+        return {InputKindNamed(u"mbox"), {}};
     // A name can say what a file is (Inbox.mbox); otherwise its bytes do.
     const QString suffix = info.suffix();
     for (const InputKind& kind : kinds)
@@ -75,9 +80,13 @@ Detection DetectInput(const QString& path, bool forceMbox)
     for (const InputKind& kind : kinds)
         if (kind.mailbox && kind.claims(path, head))
             return {&kind, {}};
+    // A message in a format of its own is known by its bytes, whatever its name.
+    for (const InputKind& kind : kinds)
+        if (kind.writeMime && kind.claims(path, head))
+            return {&kind, {}};
     if (const QString refusal = NotAMessage(head); !refusal.isEmpty())
         return {nullptr, refusal};
-    return {kindNamed(u"message"), {}};
+    return {InputKindNamed(u"message"), {}};
 }
 
 QByteArray ReadInputMessage(const QString& input, const InputMessage& message)

@@ -1,6 +1,6 @@
 #pragma once
 // The kinds of input the engine reads: a message file, an mbox file, a Maildir
-// folder. Each is a file pair of its own that registers here (Inputs.cpp) its
+// folder, an Outlook message file. Each is a file pair of its own that registers here (Inputs.cpp) its
 // name, its extensions, how it recognises an input, and an open that yields
 // one message at a time. One detection serves the window and the command line,
 // so both read and name every input the same way.
@@ -40,7 +40,7 @@ public:
 };
 
 struct InputKind {
-    QString id;             // "message", "mbox", "maildir"
+    QString id;             // "message", "mbox", "maildir", "outlook"
     QStringList extensions; // names that make a file this kind without looking inside
     bool mailbox;           // a mailbox gives one document per message
     // Whether the input is of this kind: a folder by its shape, a file by its
@@ -51,10 +51,17 @@ struct InputKind {
     // the messages are, which costs no parsing. Raises qm::Failure when the
     // input cannot be read.
     std::unique_ptr<MessageSource> (*open)(const QString& path, bool summaries);
+    // For a kind whose files are no MIME message (an Outlook message): writes
+    // the file's message as MIME to `fd`, the temporary copy that the
+    // preparation reads and the engine opens in the file's place. Null when
+    // the file is copied as it is. Raises qm::Failure with the reason.
+    void (*writeMime)(const QString& path, int fd) = nullptr;
 };
 
 // Every kind, in the order they are asked.
 const QList<InputKind>& InputKinds();
+// The kind of that id, or null.
+const InputKind* InputKindNamed(QStringView id);
 
 // What an input is: its kind, or why no kind takes it ("not an e-mail message:
 // a PDF document"). With forceMbox, every file is an mbox.

@@ -8,6 +8,10 @@
 #include "convert/ConversionRun.h"
 #include "engine/automation/EngineApplication.h"
 #include "tests/common/RecordingDocumentService.h"
+#include "tests/common/RtfReader.h"
+#include "tests/engine/outlook/OutlookFixtures.h"
+
+#include "engine/input/outlook/Properties.h"
 
 #include "support/QtMessageBoxes.h"
 
@@ -17,6 +21,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <qpa/qwindowsysteminterface.h>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -100,6 +105,51 @@ class Form1RunTest : public QObject {
 
 private slots:
     void realBoxesDuringAFailingRun();
+    // Outlook messages come in as .eml files do: dropped on the list and by
+    // "Add All ... In Folder" with the extension msg; each gives its document
+    // with the decoded header block, and a damaged one its reason.
+    void outlookMessagesDroppedAndFromAFolder()
+    {
+        using namespace qm::test::outlook;
+        namespace pid = engine::outlook::pid;
+        Run r(0);
+        const auto msg = [](const QString& subject, const QString& body) {
+            Message m;
+            m.props = {Unicode(pid::Subject, subject), Unicode(pid::Body, body),
+                       Unicode(pid::SenderName, QStringLiteral("S\u00F8ren")), Unicode(pid::SenderAddressType, QStringLiteral("SMTP")),
+                       Unicode(pid::SenderEmailAddress, QStringLiteral("soren@example.org")),
+                       Time(pid::ClientSubmitTime, QDateTime(QDate(2024, 2, 3), QTime(8, 0), Qt::UTC))};
+            m.recipients = {Recipient(QStringLiteral("Bo"), QStringLiteral("bo@example.org"))};
+            return WriteMsg(m);
+        };
+        writeFile(r.in() + "/dropped.msg", msg(QStringLiteral("Dropped \u00E9t\u00E9"), QStringLiteral("Words of the dropped message.")));
+        writeFile(r.in() + "/folder/inside.msg", msg(QStringLiteral("Inside"), QStringLiteral("Words from the folder.")));
+        writeFile(r.in() + "/folder/cut.msg", msg(QStringLiteral("Cut"), QStringLiteral("Never shown.")).left(1536));
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(r.in() + "/dropped.msg")});
+        QWidget* viewport = r.f.list()->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        r.f.input.answers << "msg";
+        r.f.browser.answers << r.in() + "/folder";
+        r.f.click("PushButton4");
+        QCOMPARE(r.f.list()->texts(), (QStringList{r.in() + "/dropped.msg", r.in() + "/folder/cut.msg", r.in() + "/folder/inside.msg"}));
+        r.f.boxes.shown.clear();
+        r.start();
+        const QString dropped = RtfReader(readFile(r.out() + "/dropped.rtf")).bodyText();
+        for (const QString& line : {QStringLiteral("From: S\u00F8ren [soren@example.org]"), QStringLiteral("To: Bo [bo@example.org]"),
+                                    QStringLiteral("Subject: Dropped \u00E9t\u00E9"), QStringLiteral("Date: Sat, 03 Feb 2024 08:00:00 +0000"),
+                                    QStringLiteral("Words of the dropped message.")})
+            QVERIFY2(dropped.contains(line), qPrintable(dropped));
+        QVERIFY(RtfReader(readFile(r.out() + "/inside.rtf")).bodyText().contains(QStringLiteral("Words from the folder.")));
+        QVERIFY(!QFile::exists(r.out() + "/cut.rtf"));
+        const QStringList boxes = r.f.boxes.texts();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes[0].contains(QStringLiteral("The Outlook message cannot be read")) && boxes[0].contains("cut.msg"), qPrintable(boxes[0]));
+        QCOMPARE(boxes[1], QStringLiteral("Done."));
+    }
 
     void fourEntriesIntoAChosenFolder()
     {

@@ -12,6 +12,9 @@
 #include "support/GuardedSteps.h"
 #include "tests/common/RecordingMessageBoxes.h"
 #include "tests/common/RtfReader.h"
+#include "tests/engine/outlook/OutlookFixtures.h"
+
+#include "engine/input/outlook/Properties.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -207,6 +210,42 @@ private slots:
             QCOMPARE(r.status, 0);
             QCOMPARE(r.out, (QStringList{path("out/m01.rtf"), path("out/m02.rtf")}));
         }
+    }
+
+    // Outlook messages of a folder tree (-r DIR --ext msg), in every worker:
+    // each gives name.rtf with its decoded header block and its words; a .msg
+    // that is damaged fails with its reason and the rest go on.
+    void outlookMessagesFromAFolderTree()
+    {
+        using namespace qm::test::outlook;
+        namespace pid = engine::outlook::pid;
+        const auto msg = [](const QString& subject, std::vector<Prop> body) {
+            Message m;
+            m.props = {Unicode(pid::Subject, subject), Unicode(pid::SenderName, QStringLiteral("Ann")),
+                       Unicode(pid::SenderAddressType, QStringLiteral("SMTP")), Unicode(pid::SenderEmailAddress, QStringLiteral("ann@example.org")),
+                       Time(pid::ClientSubmitTime, QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::UTC))};
+            for (Prop& p : body)
+                m.props.push_back(std::move(p));
+            m.recipients = {Recipient(QStringLiteral("Bo"), QStringLiteral("bo@example.org"))};
+            return m;
+        };
+        test::writeFile(path("tree/html.msg"), WriteMsg(msg(QStringLiteral("HTML \u2013 body"), {Binary(pid::Html, "<html><body><p>Words in HTML.</p></body></html>")})));
+        test::writeFile(path("tree/sub/plain.msg"), WriteMsg(msg(QStringLiteral("Plain"), {Unicode(pid::Body, QStringLiteral("Words in text."))}), 4096));
+        test::writeFile(path("tree/sub/cut.msg"), WriteMsg(msg(QStringLiteral("Cut"), {Unicode(pid::Body, QStringLiteral("Lost."))})).left(1536));
+        test::writeFile(path("tree/mail.eml"), message("not a msg"));
+        QDir().mkpath(path("out"));
+        const Run r = convert({"-j", "2", "-r", path("tree"), "--ext", "msg", "-o", path("out")});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(path("tree/sub/cut.msg") + ": ") && r.err.contains("The Outlook message cannot be read"), qPrintable(r.err));
+        QVERIFY(r.err.contains("2 converted, 1 failed, 0 skipped"));
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files), (QStringList{"html.rtf", "plain.rtf"}));
+        const QString html = test::RtfReader(test::readFile(path("out/html.rtf"))).bodyText();
+        for (const QString& line : {QStringLiteral("From: Ann [ann@example.org]"), QStringLiteral("To: Bo [bo@example.org]"),
+                                    QStringLiteral("Subject: HTML \u2013 body"), QStringLiteral("Date: Mon, 01 Jan 2024 10:00:00 +0000"),
+                                    QStringLiteral("Words in HTML.")})
+            QVERIFY2(html.contains(line), qPrintable(html));
+        QVERIFY(test::RtfReader(test::readFile(path("out/plain.rtf"))).bodyText().contains(QStringLiteral("Words in text.")));
+        QCOMPARE(QDir(path("tmp")).entryList(QDir::Files), QStringList());
     }
 
     // Resuming: results newer than their inputs are left; a changed input is

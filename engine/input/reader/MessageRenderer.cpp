@@ -309,6 +309,18 @@ QString attachmentName(GMimePart* part)
     return text.isEmpty() ? QStringLiteral("unnamed") : text;
 }
 
+// What the list of attachments says after an attachment's name: its size, or
+// for one the message only names (message/external-body: a file by reference,
+// an embedded object) its description.
+QString sizeOrPlace(GMimePart* part, MessageResources& resources)
+{
+    if (mimeType(GMIME_OBJECT(part)) != u"message/external-body")
+        return formatSize(resources.decodedSize(part));
+    const char* description = g_mime_part_get_content_description(part);
+    const QString text = description ? QString::fromUtf8(description).simplified() : QString();
+    return text.isEmpty() ? QStringLiteral("not attached") : text;
+}
+
 // Whether the program's preparation put its From/To/Subject/Date block into this
 // HTML; it marks every block it writes.
 bool showsHeaderBlock(const Piece& piece)
@@ -393,7 +405,7 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
     for (GMimePart* part : collected.attachments) {
         if (!collected.declaredAttachments.contains(part) && resources.isUsed(GMIME_OBJECT(part)))
             continue;
-        listed << QStringLiteral("%1 (%2)").arg(attachmentName(part), formatSize(resources.decodedSize(part)));
+        listed << QStringLiteral("%1 (%2)").arg(attachmentName(part), sizeOrPlace(part, resources));
     }
     if (!listed.isEmpty()) {
         if (!builder.isEmpty())

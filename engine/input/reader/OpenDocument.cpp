@@ -11,6 +11,7 @@
 #include "SafeTextDocument.h"
 
 #include "engine/document/EngineLog.h"
+#include "engine/input/outlook/TnefParts.h"
 
 #include "support/Failure.h"
 #include "support/FileDescriptor.h"
@@ -89,6 +90,7 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
         repair.reset(); // the parts read from the file from here on
     source = GRef<GMimeStream>(); // the message holds it as long as it needs it
     if (message) {
+        outlook::ExpandTnefParts(message.get()); // winmail.dat: its body and attachments
         MessageResources resources;
         resources.indexParts(g_mime_message_get_mime_part(message.get()));
         document->setMessageResources(&resources);

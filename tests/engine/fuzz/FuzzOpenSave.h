@@ -1,6 +1,8 @@
 #pragma once
 // One fuzz input through what a message goes through: the header block
-// insertion, the engine's reader and its RTF writer. Failures raised as values
+// insertion, the engine's reader and its RTF writer; before them, for
+// Outlook's formats, the .msg reader, the TNEF reader, the compressed-RTF
+// decoder and the RTF importer. Failures raised as values
 // are expected; anything else (a crash, a sanitizer report) is a finding.
 
 #include <cstddef>
