@@ -45,8 +45,10 @@ private slots:
                                                   << "message" << 1 << "";
         QTest::newRow("UTF-16 text") << "u.eml" << QByteArray("\xff\xfeS\0u\0b\0", 8) << false << "message" << 1 << "";
         QTest::newRow("binary data") << "b.eml" << QByteArray("abc\0def", 7) << false << "" << 0 << "binary data";
-        QTest::newRow("compound file") << "m.msg" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12) << false << ""
-                                       << 0 << "compound file";
+        // Any compound file is taken for an Outlook message; one that holds none
+        // fails when it is read, with what it holds.
+        QTest::newRow("compound file") << "m.doc" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12) << false
+                                       << "outlook" << -1 << "";
         QTest::newRow("ZIP") << "d.docx" << QByteArray("PK\x03\x04rest") << false << "" << 0 << "ZIP";
         QTest::newRow("PDF") << "r.pdf" << QByteArray("%PDF-1.4\n") << false << "" << 0 << "PDF document";
         QTest::newRow("RTF") << "r.rtf" << QByteArray("{\\rtf1\\ansi hello}") << false << "" << 0 << "RTF document";
@@ -65,9 +67,9 @@ private slots:
         const Detection detected = DetectInput(path, forceMbox);
         QCOMPARE(detected.kind ? detected.kind->id : QString(), kind);
         QVERIFY2(detected.refusal.contains(refusal), qPrintable(detected.refusal));
-        if (!detected.kind)
+        if (!detected.kind || messages < 0)
             return;
-        QCOMPARE(detected.isMailbox(), kind != u"message");
+        QCOMPARE(detected.isMailbox(), kind == u"mbox" || kind == u"maildir");
         int count = 0;
         InputMessage message;
         for (const auto source = detected.kind->open(path, true); source->next(message);)
