@@ -97,6 +97,9 @@ EngineDocument openBytes(QByteArray given, const QDateTime& fallbackCreated, con
         resources.indexParts(g_mime_message_get_mime_part(message.get()));
         document->setMessageResources(&resources);
         renderMessage(message.get(), builder, resources);
+        if (message.partsLeftOut())
+            builder.appendLine(QStringLiteral("[This message has more parts than a document can show: the rest of "
+                                              "its parts are left out.]"));
         builder.settleImages();
         document->seal();
         const MessageHeaders headers = readHeaders(message.get());
@@ -114,7 +117,7 @@ EngineDocument openBytes(QByteArray given, const QDateTime& fallbackCreated, con
         qCDebug(lcEngine) << "Shown as" << (html ? "an HTML page" : "plain text");
         QString text = decodeText(bytes, {}, html);
         if (html) {
-            builder.appendHtml(text);
+            builder.appendHtml(std::move(text));
             builder.settleImages();
         } else {
             text = normalizeLineEnds(text);
