@@ -33,14 +33,14 @@ _quillmere_convert()
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;
-        -j | --jobs | --ext | --shard)
-            return # a number, an extension, K/N: nothing to offer
+        -j | --jobs | --ext | --shard | --timeout)
+            return # a number, an extension, K/N, seconds: nothing to offer
             ;;
     esac
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '-o --output -j --jobs -r --recursive --ext
-            --files-from --mbox --skip-existing --report --format --page --shard
+            --files-from --mbox --skip-existing --report --format --page --shard --timeout
             -v --verbose -q --quiet -h --help --version' -- "$cur")
         return
     fi
