@@ -6,6 +6,8 @@
 
 #include "ProductIcon.h"
 
+#include "convert/EngineProcess.h"
+#include "convert/MessageTimeLimit.h"
 #include "engine/automation/EngineApplication.h"
 #include "support/QtFileDialogs.h"
 #include "support/QtFolderBrowser.h"
@@ -15,6 +17,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QRandomGenerator>
@@ -44,6 +47,13 @@ int main(int argc, char* argv[])
         std::printf("quillmere %s\n", QUILL_VERSION);
         return 0;
     }
+    // The document engine's own process (EngineProcess.h): no window, no
+    // window system.
+    if (argc == 2 && std::strcmp(argv[1], qm::kEngineProcessArgument) == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication engine(argc, argv);
+        return qm::RunEngineProcess();
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral(QUILL_VERSION));
@@ -55,7 +65,13 @@ int main(int argc, char* argv[])
     qm::QtInputBoxes inputBoxes;
     qm::SettingsStore settings;
     qm::automation::ClassRegistry registry;
-    qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
+    // Each message is opened and saved in the engine's own process, under the
+    // time limit: a message that would hold the window for good is stopped.
+    qm::automation::RegisterEngine(
+        registry, qm::automation::RunningTable::forUser(),
+        std::make_shared<qm::EngineProcessBackend>(QCoreApplication::applicationFilePath(),
+                                                   QStringList{QString::fromLatin1(qm::kEngineProcessArgument)},
+                                                   qm::DefaultMessageTimeoutSeconds));
 
     qm::Form1 form({boxes, fileDialogs, folderBrowser, inputBoxes, settings, registry,
                     QCoreApplication::applicationDirPath(), qm::TemporaryFolder(),

@@ -32,8 +32,13 @@ namespace {
 
 class NoDocumentWork : public automation::DocumentBackend {
 public:
-    engine::EngineDocument open(const QString&, const engine::PageSetup&) override { return {}; }
-    void saveAs(const engine::EngineDocument&, const QString&, const engine::OutputFormat&) override {}
+    struct Nothing : automation::OpenedDocument {
+        void saveAs(const QString&, const engine::OutputFormat&) override {}
+    };
+    std::unique_ptr<automation::OpenedDocument> open(const QString&, const engine::PageSetup&) override
+    {
+        return std::make_unique<Nothing>();
+    }
 };
 
 // A file of the batch converted into the folder, as quillmere-convert converts it.

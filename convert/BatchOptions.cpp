@@ -35,6 +35,10 @@ QList<QCommandLineOption> optionList()
     return {
         {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Write every result into DIR."), QStringLiteral("DIR")},
         {{QStringLiteral("j"), QStringLiteral("jobs")}, QStringLiteral("Convert with N workers (default: one per processor)."), QStringLiteral("N")},
+        {QStringLiteral("timeout"),
+         QStringLiteral("Stop a message that takes longer than SECONDS and go on with a new worker (default: %1; 0: no limit).")
+             .arg(DefaultMessageTimeoutSeconds),
+         QStringLiteral("SECONDS")},
         {{QStringLiteral("r"), QStringLiteral("recursive")}, QStringLiteral("Convert every file of the extension in the folder tree DIR."), QStringLiteral("DIR")},
         {QStringLiteral("ext"), QStringLiteral("The extension --recursive looks for (default: eml)."), QStringLiteral("EXT")},
         {QStringLiteral("files-from"), QStringLiteral("Read input paths from FILE, one a line (- for standard input)."), QStringLiteral("FILE")},
@@ -146,6 +150,14 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
         options.jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
         if (!ok || options.jobs < 1 || options.jobs > 1024) {
             error = QStringLiteral("--jobs needs a number from 1 to 1024");
+            return false;
+        }
+    }
+    if (parser.isSet(QStringLiteral("timeout"))) {
+        bool ok = false;
+        options.timeout = parser.value(QStringLiteral("timeout")).toInt(&ok);
+        if (!ok || options.timeout < 0 || options.timeout > 86400) {
+            error = QStringLiteral("--timeout needs a number of seconds from 0 (no limit) to 86400");
             return false;
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 // What quillmere-convert is asked to do: its command line.
 
+#include "MessageTimeLimit.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,7 @@ struct BatchOptions {
     QString extension = QStringLiteral("eml");
     QString filesFrom;        // --files-from: one path a line ("-": standard input)
     int jobs = 0;             // -j: workers; 0 means one per processor
+    int timeout = DefaultMessageTimeoutSeconds; // --timeout: seconds a message may take in a worker; 0: no limit
     bool skipExisting = false;
     bool mbox = false;        // --mbox: every input file is an mbox
     QString reportPath;       // --report: one JSON object per input

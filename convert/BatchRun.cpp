@@ -6,7 +6,8 @@
 namespace qm {
 
 int RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
-             const automation::ClassRegistry& registry, BatchReporter& reporter, StopSignals* stopSignals)
+             const automation::ClassRegistry& registry, BatchReporter& reporter, StopSignals* stopSignals,
+             int timeoutSeconds)
 {
     // The next entry to convert; those that are not converted are reported on
     // the way.
@@ -24,7 +25,7 @@ int RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
             reporter.converted(entry, ConvertBatchEntry(entry, registry));
         return 0;
     }
-    WorkerPool pool(nextJob, workerProgram, reporter);
+    WorkerPool pool(nextJob, workerProgram, reporter, timeoutSeconds);
     return pool.run(std::max(1, jobs), stopSignals);
 }
 

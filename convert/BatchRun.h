@@ -18,9 +18,11 @@ namespace qm {
 // `jobs` processes of workerProgram started with --worker. The others are
 // reported as they come. With stopSignals, a stopping signal ends the batch:
 // the workers are stopped and waited for, and the messages they were converting
-// are reported as not converted. Returns that signal, or 0.
+// are reported as not converted. A worker that takes longer than
+// `timeoutSeconds` (0: no limit) for one message is stopped, the message fails
+// with that reason, and a new worker goes on. Returns that signal, or 0.
 int RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
              const automation::ClassRegistry& registry, BatchReporter& reporter,
-             StopSignals* stopSignals = nullptr);
+             StopSignals* stopSignals = nullptr, int timeoutSeconds = 0);
 
 } // namespace qm

@@ -100,7 +100,7 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         });
     BatchReporter reporter(out, err, report.get(), console, [&total] { return total ? total->value() : -1; });
     const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
-    const int stoppedBy = RunBatch(plan, jobs, workerProgram, registry, reporter, stopSignals.get());
+    const int stoppedBy = RunBatch(plan, jobs, workerProgram, registry, reporter, stopSignals.get(), options.timeout);
     reporter.summary();
     if (stoppedBy)
         return 128 + stoppedBy;

@@ -1,10 +1,12 @@
 #include "WorkerPool.h"
 
+#include "MessageTimeLimit.h"
 #include "WorkerProtocol.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -13,8 +15,8 @@ namespace qm {
 
 class WorkerPool::Pool {
 public:
-    Pool(std::function<bool(BatchEntry&)> nextJob, const QString& program, BatchReporter& reporter)
-        : nextJob_(std::move(nextJob)), program_(program), reporter_(reporter)
+    Pool(std::function<bool(BatchEntry&)> nextJob, const QString& program, BatchReporter& reporter, int timeoutSeconds)
+        : nextJob_(std::move(nextJob)), program_(program), reporter_(reporter), timeoutSeconds_(timeoutSeconds)
     {
     }
 
@@ -41,6 +43,8 @@ private:
         int job = -1;     // the id of the entry it converts; -1 when idle
         BatchEntry entry; // that entry
         QByteArray buffer;
+        QTimer limit;          // runs while it converts an entry
+        bool timedOut = false; // stopped because its entry ran out of time
     };
 
     void startWorker()
@@ -58,6 +62,8 @@ private:
             std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         });
         QObject::connect(p, &QProcess::finished, [this, worker] { workerEnded(worker); });
+        worker->limit.setSingleShot(true);
+        QObject::connect(&worker->limit, &QTimer::timeout, [this, worker] { outOfTime(*worker); });
         workers_.push_back(worker);
         p->start(program_, {QStringLiteral("--worker")});
         assign(*worker);
@@ -76,6 +82,24 @@ private:
         ++busy_;
         const BatchEntry& e = worker.entry;
         worker.process->write(EncodeJob(worker.job, e));
+        if (timeoutSeconds_ > 0)
+            worker.limit.start(timeoutSeconds_ * 1000);
+    }
+
+    // The entry ran out of time: its worker is asked to end (a half-written
+    // result goes with it) and killed when it does not; workerEnded then
+    // reports the entry and starts a new worker.
+    void outOfTime(Worker& worker)
+    {
+        if (worker.job < 0 || worker.process->state() == QProcess::NotRunning)
+            return;
+        worker.timedOut = true;
+        worker.process->terminate();
+        QProcess* process = worker.process.get();
+        QTimer::singleShot(2000, process, [process] {
+            if (process->state() != QProcess::NotRunning)
+                process->kill();
+        });
     }
 
     void readOutcomes(Worker& worker)
@@ -86,8 +110,9 @@ private:
             EntryOutcome outcome;
             const bool decoded = DecodeOutcome(worker.buffer.left(nl), id, outcome);
             worker.buffer.remove(0, nl + 1);
-            if (!decoded || id != worker.job || id < 0)
+            if (!decoded || id != worker.job || id < 0 || worker.timedOut)
                 continue;
+            worker.limit.stop();
             reporter_.converted(worker.entry, outcome);
             --busy_;
             assign(worker);
@@ -107,7 +132,9 @@ private:
             // The worker ended in the middle of a message: that message failed, the
             // batch goes on with a new worker.
             const QProcess* p = worker->process.get();
+            worker->limit.stop();
             const QString why = stoppedBy_ ? QStringLiteral("not converted: the batch was stopped (signal %1)").arg(stoppedBy_)
+                                : worker->timedOut ? TookLongerThan(timeoutSeconds_)
                                 : p->exitStatus() == QProcess::CrashExit
                                     ? QStringLiteral("the converter crashed on this message")
                                     : QStringLiteral("the converter stopped on this message (status %1)").arg(p->exitCode());
@@ -164,11 +191,13 @@ private:
     bool ended_ = false; // the plan has no more entries
     int stoppedBy_ = 0;  // the signal that stopped the batch
     StopSignals* stopSignals_ = nullptr;
+    int timeoutSeconds_ = 0;
 };
 
 
-WorkerPool::WorkerPool(std::function<bool(BatchEntry&)> nextJob, const QString& program, BatchReporter& reporter)
-    : pool_(std::make_unique<Pool>(std::move(nextJob), program, reporter))
+WorkerPool::WorkerPool(std::function<bool(BatchEntry&)> nextJob, const QString& program, BatchReporter& reporter,
+                       int timeoutSeconds)
+    : pool_(std::make_unique<Pool>(std::move(nextJob), program, reporter, timeoutSeconds))
 {
 }
 

@@ -1,6 +1,7 @@
 // quillmere-convert: converts messages without a window (--help tells how).
 #include "convert/BatchWorker.h"
 #include "convert/CommandLineConverter.h"
+#include "convert/EngineProcess.h"
 #include "engine/automation/EngineApplication.h"
 
 #include <QGuiApplication>
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
     arguments.removeFirst();
     if (arguments == QStringList{QStringLiteral("--worker")})
         return qm::RunBatchWorker(registry);
+    if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
+        return qm::RunEngineProcess();
     // The workers are this program again, so a crash on one message ends only
     // the worker that was converting it.
     return qm::RunCommandLine(arguments, registry, out, err, QCoreApplication::applicationFilePath());

@@ -33,8 +33,8 @@ _quillmere_convert()
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;
-        -j | --jobs | --ext | --shard | --max-size)
-            return # a number, an extension, K/N: nothing to offer
+        -j | --jobs | --ext | --shard | --max-size | --timeout)
+            return # a number, an extension, K/N, a size, seconds: nothing to offer
             ;;
     esac
 

@@ -1,8 +1,10 @@
 #pragma once
 // What the engine's automation objects do with files: open one into an engine
 // document laid out for a page, save a document in one of the output formats.
-// The usual backend is the engine's reader and writers; the benchmark puts a
-// no-op backend in to time the layer alone.
+// The usual backend is the engine's reader and writers in this process; the
+// window runs them in a process of their own under a time limit
+// (convert/EngineProcessBackend.h); the benchmark puts a no-op backend in to
+// time the layer alone.
 
 #include "engine/document/EngineDocument.h"
 #include "engine/output/Outputs.h"
@@ -13,12 +15,19 @@
 
 namespace qm::automation {
 
+// A document a backend has opened; where it lives is the backend's business
+// (in this process, or in a process of its own).
+class OpenedDocument {
+public:
+    virtual ~OpenedDocument() = default;
+    virtual void saveAs(const QString& path, const engine::OutputFormat& format) = 0;
+};
+
 class DocumentBackend {
 public:
     virtual ~DocumentBackend() = default;
-    virtual engine::EngineDocument open(const QString& path, const engine::PageSetup& page) = 0;
-    virtual void saveAs(const engine::EngineDocument& document, const QString& path,
-                        const engine::OutputFormat& format) = 0;
+    // Raises qm::Failure when the file cannot be opened.
+    virtual std::unique_ptr<OpenedDocument> open(const QString& path, const engine::PageSetup& page) = 0;
 };
 
 } // namespace qm::automation

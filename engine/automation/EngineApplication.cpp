@@ -25,7 +25,7 @@ struct EngineState {
 
 class EngineDocumentObject final : public AutomationObject {
 public:
-    EngineDocumentObject(std::shared_ptr<EngineState> state, engine::EngineDocument document)
+    EngineDocumentObject(std::shared_ptr<EngineState> state, std::unique_ptr<OpenedDocument> document)
         : state_(std::move(state)), document_(std::move(document))
     {
     }
@@ -60,11 +60,11 @@ private:
         a.string(u"WritePassword");
         if (path.isEmpty())
             raise(qm::err::PathFileAccess);
-        state_->backend->saveAs(document_, path, *format);
+        document_->saveAs(path, *format);
     }
 
     std::shared_ptr<EngineState> state_;
-    engine::EngineDocument document_;
+    std::unique_ptr<OpenedDocument> document_;
 };
 
 class EngineDocuments final : public AutomationObject {

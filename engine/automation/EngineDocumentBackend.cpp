@@ -6,15 +6,23 @@ namespace qm::automation {
 
 namespace {
 
+class OpenedEngineDocument final : public OpenedDocument {
+public:
+    explicit OpenedEngineDocument(engine::EngineDocument document) : document_(std::move(document)) {}
+    void saveAs(const QString& path, const engine::OutputFormat& format) override
+    {
+        engine::SaveDocumentAs(document_, path, format, engine::DefaultWriteOptions(document_));
+    }
+
+private:
+    engine::EngineDocument document_;
+};
+
 class EngineDocumentBackend final : public DocumentBackend {
 public:
-    engine::EngineDocument open(const QString& path, const engine::PageSetup& page) override
+    std::unique_ptr<OpenedDocument> open(const QString& path, const engine::PageSetup& page) override
     {
-        return engine::OpenDocument(path, page);
-    }
-    void saveAs(const engine::EngineDocument& document, const QString& path, const engine::OutputFormat& format) override
-    {
-        engine::SaveDocumentAs(document, path, format, engine::DefaultWriteOptions(document));
+        return std::make_unique<OpenedEngineDocument>(engine::OpenDocument(path, page));
     }
 };
 

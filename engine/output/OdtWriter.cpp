@@ -38,9 +38,11 @@ QTextTable* outermostTable(const QTextBlock& block)
 // rows apart. Such a cell becomes one paragraph: its paragraphs as lines, list
 // items with their bullet or number, the rows of a table inside as lines with
 // the cells separated by tabs; text formats and pictures stay.
-bool makeOneCellOneParagraph(QTextDocument& document)
+// Looks from `from` on, and leaves `from` where the next search may start: a
+// round never goes back over the cells before it.
+bool makeOneCellOneParagraph(QTextDocument& document, int& from)
 {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.findBlock(from); block.isValid(); block = block.next()) {
         QTextTable* table = outermostTable(block);
         if (!table)
             continue;
@@ -84,6 +86,7 @@ bool makeOneCellOneParagraph(QTextDocument& document)
                 cursor.insertText(run.text, run.format);
             }
         }
+        from = first;
         return true;
     }
     return false;
@@ -168,7 +171,8 @@ void WriteOdt(const EngineDocument& document, const WriteOptions&, QIODevice& de
     ExportCopy copy(document);
     // Each round takes at least one paragraph away; the bound only guards against
     // a document the cursor cannot change.
-    for (int rounds = copy.text().blockCount(); rounds > 0 && makeOneCellOneParagraph(copy.text()); --rounds) {
+    int from = 0;
+    for (int rounds = copy.text().blockCount(); rounds > 0 && makeOneCellOneParagraph(copy.text(), from); --rounds) {
     }
     endListsBeforeFrames(copy.text());
     QByteArray zip;

@@ -178,6 +178,31 @@ private slots:
         QCOMPARE(reportLines(path("r.json")).size(), 7);
     }
 
+    // A message that takes longer than the time limit costs that message: its
+    // worker is stopped, leaving no result and no half-written file, and a new
+    // worker converts the rest.
+    void messagePastTheTimeLimitCostsOneMessage()
+    {
+        QStringList inputs = makeMessages(path("in"), 5);
+        test::writeFile(path("in/hold.eml"), message("never converted"));
+        inputs.insert(1, path("in/hold.eml"));
+        QDir().mkpath(path("out"));
+        QProcessEnvironment hang;
+        hang.insert("QUILLMERE_CONVERT_HANG_ON", "hold.eml");
+        const Run r = convert(QStringList{"-j", "1", "--timeout", "1", "-o", path("out"), "--report", path("r.json")} + inputs,
+                              {}, hang);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(path("in/hold.eml") + ": took longer than 1 s\n"), qPrintable(r.err));
+        QVERIFY(r.err.contains("5 converted, 1 failed, 0 skipped"));
+        const QList<QJsonObject> report = reportLines(path("r.json"));
+        QCOMPARE(report.size(), 6);
+        for (const QJsonObject& line : report)
+            QCOMPARE(line.value("status").toString(),
+                     line.value("input").toString().endsWith("hold.eml") ? u"failed"_s : u"converted"_s);
+        QCOMPARE(QDir(path("out")).entryList(QDir::Files | QDir::Hidden).size(), 5);
+        QVERIFY(!QFileInfo::exists(path("out/hold.rtf")));
+    }
+
     // A folder tree gives exactly the files the window's "Add All EML File(s) In
     // Folder" would add; a list comes from a file or standard input.
     void inputsFromAFolderTreeOrAList()

@@ -48,6 +48,8 @@ private slots:
         QTest::newRow("output folder that cannot be made") << QStringList{"-o", "/proc/version/q", "a.eml"};
         QTest::newRow("no workers") << QStringList{"-j", "0", "a.eml"};
         QTest::newRow("workers not a number") << QStringList{"--jobs", "many", "a.eml"};
+        QTest::newRow("time limit not a number") << QStringList{"--timeout", "soon", "a.eml"};
+        QTest::newRow("negative time limit") << QStringList{"--timeout", "-1", "a.eml"};
         QTest::newRow("shard beyond its count") << QStringList{"--shard", "3/2", "a.eml"};
         QTest::newRow("shard without a count") << QStringList{"--shard", "1", "a.eml"};
         QTest::newRow("no such folder tree") << QStringList{"-r", "/nonexistent/q"};

@@ -3,6 +3,8 @@
 #include "DocumentFonts.h"
 #include "HtmlHints.h"
 #include "HtmlNesting.h"
+#include "HtmlText.h"
+#include "LongWords.h"
 #include "SafeTextDocument.h"
 
 #include "engine/document/EngineDocument.h"
@@ -116,10 +118,16 @@ QTextCursor openParagraphInFront(QTextDocument& document)
 
 } // namespace
 
-void DocumentBuilder::appendHtml(const QString& html)
+void DocumentBuilder::appendHtml(QString html)
 {
+    // A large page is held once at a time: the page, then its bounded form
+    // and the text past the tag budget, then the form Qt imports.
     NestingReport report;
-    const QString prepared = addHtmlHints(boundHtmlNesting(html, {}, &report), textWidthPixels_);
+    QString bounded = boundHtmlNesting(html, {}, &report);
+    const QString rest = report.restAt >= 0 ? htmlAsText(QStringView(html).sliced(report.restAt)) : QString();
+    html = QString();
+    QString prepared = addHtmlHints(bounded, textWidthPixels_);
+    bounded = QString();
     if (!started_) {
         document_.setHtml(prepared);
         settleImportedHints(document_);
@@ -128,15 +136,19 @@ void DocumentBuilder::appendHtml(const QString& html)
     } else {
         appendHtmlPiece(prepared);
     }
+    prepared = QString();
     started_ = true;
     onlyLines_ = false;
     lines_.clear();
     cursor_ = QTextCursor(&document_);
-    // Text is never dropped; where formatting was, the document says so.
-    if (report.tagsDropped)
+    // Text is never dropped; where formatting was, the document says so. Past
+    // the tag budget the notice comes where the formatting stops, and the rest
+    // follows as text with its paragraphs.
+    if (report.restAt >= 0) {
         appendText(QStringLiteral("[The rest of this message is shown without its formatting: it has more HTML "
                                   "tags than a document can hold.]"));
-    else if (report.levelsFlattened)
+        appendLines(rest);
+    } else if (report.levelsFlattened)
         appendText(QStringLiteral("[Part of this message's layout is shown flattened: it nests more deeply than a "
                                   "document can.]"));
 }
@@ -168,8 +180,9 @@ void DocumentBuilder::appendHtmlPiece(const QString& html)
     cursor_.insertFragment(QTextDocumentFragment(&piece));
 }
 
-void DocumentBuilder::insertPlain(const QString& text, const QTextCharFormat& format)
+void DocumentBuilder::insertPlain(const QString& given, const QTextCharFormat& format)
 {
+    const QString text = breakLongWords(given);
     startPiece();
     cursor_.setBlockFormat(QTextBlockFormat());
     cursor_.setBlockCharFormat(format);
@@ -186,6 +199,37 @@ void DocumentBuilder::appendText(const QString& text)
 void DocumentBuilder::appendLine(const QString& line)
 {
     insertPlain(line, QTextCharFormat());
+}
+
+void DocumentBuilder::appendLines(const QString& text)
+{
+    // A paragraph of a text document costs a few hundred bytes besides its
+    // text, and one that runs over many pages is laid out again for each of
+    // them: the lines go into paragraphs of a bounded size, as lines of them.
+    constexpr qsizetype ParagraphSize = 4096;
+    QString paragraph;
+    const auto flush = [&] {
+        if (!paragraph.isEmpty())
+            insertPlain(paragraph, QTextCharFormat());
+        paragraph.clear();
+    };
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
+        while (line.size() > ParagraphSize) {
+            flush();
+            qsizetype cut = line.first(ParagraphSize).lastIndexOf(u' ');
+            if (cut <= 0)
+                cut = line.at(ParagraphSize - 1).isHighSurrogate() ? ParagraphSize - 1 : ParagraphSize;
+            paragraph = line.first(cut).toString();
+            flush();
+            line = line.sliced(cut);
+        }
+        if (!paragraph.isEmpty() && paragraph.size() + line.size() >= ParagraphSize)
+            flush();
+        if (!paragraph.isEmpty())
+            paragraph += QChar::LineSeparator;
+        paragraph += line;
+    }
+    flush();
 }
 
 void DocumentBuilder::appendImage(const QString& name, const QString& altText)

@@ -22,12 +22,17 @@ public:
     // The page's text width decides how wide a picture with a percentage width is.
     DocumentBuilder(SafeTextDocument& document, const PageSetup& page);
 
-    void appendHtml(const QString& html);
+    // The page is taken over, so that a large one is let go of as soon as it
+    // has been read.
+    void appendHtml(QString html);
     // A plain-text body in the fixed-width face; its line breaks become paragraph breaks.
     void appendText(const QString& text);
     // A line of the document's own (header lines, the list of attachments), in
-    // the document's font.
+    // the document's font; its line breaks become paragraph breaks.
     void appendLine(const QString& line);
+    // Text of many lines in the document's font, as lines of paragraphs of a
+    // bounded size (the unformatted rest of a page past the tag budget).
+    void appendLines(const QString& text);
     // An image that a resource name refers to (settled with the others later).
     void appendImage(const QString& name, const QString& altText);
 
@@ -43,7 +48,7 @@ public:
 private:
     // Moves to the end and starts a new paragraph unless the document is empty.
     void startPiece();
-    void insertPlain(const QString& text, const QTextCharFormat& format);
+    void insertPlain(const QString& given, const QTextCharFormat& format);
     // HTML as the whole document, the lines appended so far above it.
     void setHtmlBelowLines(const QString& html);
     // HTML after what the document holds, starting a paragraph of its own.

@@ -1,4 +1,5 @@
 #include "HtmlNesting.h"
+#include "LongWords.h"
 #include "engine/document/HtmlTags.h"
 
 #include "engine/document/EngineLog.h"
@@ -68,6 +69,80 @@ struct Open {
     bool kept;
 };
 
+// The size a kept table's grid will have: every row as wide as the widest,
+// spans included. A cell that reaches down into later rows takes its columns
+// there too (Qt ends such a cell at the table's last row).
+struct TableShape {
+    struct Reach {
+        qsizetype columns;
+        qsizetype lastRow;
+    };
+    bool kept = true;
+    qsizetype rows = 0;   // rows started so far
+    qsizetype width = 0;  // columns of the current row so far
+    qsizetype widest = 0; // columns of the widest row
+    qsizetype cells = 0;  // cells so far
+    std::vector<Reach> reaching = {}; // cells of earlier rows that reach into this one
+
+    void startRow()
+    {
+        ++rows;
+        width = 0;
+        std::erase_if(reaching, [&](const Reach& r) { return r.lastRow < rows; });
+        for (const Reach& r : reaching)
+            width += r.columns;
+        widest = std::max(widest, width);
+    }
+    void addCell(qsizetype columns, qsizetype rowSpan)
+    {
+        ++cells;
+        width += columns;
+        widest = std::max(widest, width);
+        if (rowSpan > 1)
+            reaching.push_back({columns, rows + rowSpan - 1});
+    }
+    qsizetype grid() const { return rows * widest; }
+};
+
+// The value of a span attribute of a start tag, and where its digits are;
+// 1 when the tag has none.
+struct Span {
+    qsizetype value = 1;
+    qsizetype begin = -1;
+    qsizetype end = -1;
+};
+
+Span spanAttribute(QStringView tag, QStringView name)
+{
+    Span span;
+    qsizetype at = 0;
+    while ((at = tag.indexOf(name, at, Qt::CaseInsensitive)) >= 0) {
+        const bool starts = at > 0 && (tag[at - 1].isSpace() || tag[at - 1] == u'"' || tag[at - 1] == u'\'');
+        qsizetype i = at + name.size();
+        at = i;
+        if (!starts)
+            continue;
+        while (i < tag.size() && tag[i].isSpace())
+            ++i;
+        if (i >= tag.size() || tag[i] != u'=')
+            continue;
+        ++i;
+        while (i < tag.size() && (tag[i].isSpace() || tag[i] == u'"' || tag[i] == u'\''))
+            ++i;
+        qsizetype end = i;
+        while (end < tag.size() && tag[end].isDigit())
+            ++end;
+        if (end == i)
+            return span;
+        span.begin = i;
+        span.end = end;
+        // Leading digits past what any table needs all read as "very large".
+        span.value = end - i > 9 ? 999999999 : tag.mid(i, end - i).toLongLong();
+        return span;
+    }
+    return span;
+}
+
 } // namespace
 
 QString boundHtmlNesting(const QString& html, const NestingLimits& limits, NestingReport* report)
@@ -80,10 +155,10 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
     std::vector<Open> stack;
     QHash<QString, int> openCount; // how many of each name the stack holds
     int keptContainers = 0;
-    std::vector<bool> tables; // kept state of each open table, innermost last
+    std::vector<TableShape> tables; // each open table, innermost last
     int keptTables = 0;
 
-    auto innerTableDropped = [&] { return !tables.empty() && !tables.back(); };
+    auto innerTableDropped = [&] { return !tables.empty() && !tables.back().kept; };
     auto popTop = [&] {
         const Open top = stack.back();
         stack.pop_back();
@@ -92,11 +167,31 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
         if (top.kept && !isTablePart(top.name))
             --keptContainers;
         if (top.name == u"table") {
-            if (tables.back())
+            if (tables.back().kept)
                 --keptTables;
             tables.pop_back();
         }
         return top;
+    };
+
+    // The innermost table would grow past its grid budget: it ends here, and
+    // the rest of it is flattened like a table nested too deeply. Everything
+    // still open inside it is closed first.
+    auto endTableHere = [&] {
+        qsizetype k = qsizetype(stack.size()) - 1;
+        while (k >= 0 && stack[size_t(k)].name != u"table")
+            --k;
+        for (qsizetype j = qsizetype(stack.size()) - 1; j >= k && j >= 0; --j) {
+            Open& open = stack[size_t(j)];
+            if (!open.kept)
+                continue;
+            out += QStringLiteral("</") + open.name + u'>';
+            open.kept = false;
+            if (!isTablePart(open.name))
+                --keptContainers;
+        }
+        tables.back().kept = false;
+        --keptTables;
     };
 
     auto closeOpenSibling = [&](const QString& name) {
@@ -137,8 +232,10 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
     const qsizetype n = html.size();
     qsizetype tagCount = 0;
     qsizetype i = 0;
+    HtmlWordBreaker words;
     while (i < n) {
-        const qsizetype lt = copyTextToTag(html, i, out);
+        const qsizetype lt = html.indexOf(u'<', i);
+        words.appendText(out, QStringView(html).mid(i, (lt < 0 ? n : lt) - i));
         if (lt < 0)
             break;
         i = lt;
@@ -163,23 +260,16 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
             }
             continue;
         }
+        if (++tagCount > limits.tags) {
+            qCDebug(lcEngine) << "HTML has more than" << limits.tags << "tags; the rest is shown as text";
+            what.tagsDropped = true;
+            what.restAt = lt;
+            break;
+        }
         const QString name = html.mid(nameStart, nameEnd - nameStart).toLower();
         const qsizetype end = tagEnd(html, lt);
         const QStringView tag = QStringView(html).mid(lt, end - lt);
         i = end;
-
-        if (++tagCount > limits.tags) {
-            if (!what.tagsDropped)
-                qCDebug(lcEngine) << "HTML has more than" << limits.tags << "tags; the rest is shown as text";
-            what.tagsDropped = true;
-            if (isRawTextTag(name) && !isEnd) { // its content is no text to show
-                const qsizetype close = html.indexOf(QStringLiteral("</") + name, end, Qt::CaseInsensitive);
-                i = close < 0 ? n : tagEnd(html, close);
-            } else {
-                out += u' ';
-            }
-            continue;
-        }
 
         if (!isEnd && isRawTextTag(name)) {
             // Copy up to and including the matching end tag, untouched.
@@ -247,12 +337,51 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
             closeOpenSibling(name);
 
         bool keep = keptContainers < limits.containers;
+        QString clamped; // the tag with its spans clamped, when they were
         if (name == u"table") {
             keep = keep && keptTables < limits.tables;
-            tables.push_back(keep);
+            tables.push_back({keep});
             if (keep)
                 ++keptTables;
         } else if (isTablePart(name)) {
+            // A row or cell grows its table's grid: spans are clamped, and a table
+            // whose grid would pass its budget ends where it would.
+            if (!tables.empty() && tables.back().kept && (name == u"tr" || name == u"td" || name == u"th")) {
+                TableShape& table = tables.back();
+                if (name == u"tr" || table.rows == 0)
+                    table.startRow();
+                if (name != u"tr") {
+                    Span columns = spanAttribute(tag, u"colspan");
+                    Span rows = spanAttribute(tag, u"rowspan");
+                    for (Span* span : {&columns, &rows}) {
+                        if (span->value <= limits.span)
+                            continue;
+                        if (clamped.isEmpty())
+                            clamped = tag.toString();
+                        span->value = limits.span;
+                    }
+                    if (!clamped.isEmpty()) {
+                        // The later value first, so that the earlier one's place holds.
+                        Span later = columns.begin > rows.begin ? columns : rows;
+                        Span earlier = columns.begin > rows.begin ? rows : columns;
+                        for (const Span& span : {later, earlier})
+                            if (span.begin >= 0)
+                                clamped.replace(span.begin, span.end - span.begin, QString::number(span.value));
+                        if (!what.spansClamped)
+                            qCDebug(lcEngine) << "Table cells span more than" << limits.span
+                                              << "columns or rows; their spans are cut to that";
+                        what.spansClamped = true;
+                    }
+                    table.addCell(std::max<qsizetype>(1, columns.value), rows.value);
+                }
+                if (table.grid() > limits.tableGrid + limits.gridPerCell * table.cells
+                    || table.widest > limits.tableColumns) {
+                    qCDebug(lcEngine) << "A table's grid would grow past" << limits.gridPerCell
+                                      << "places a cell or" << limits.tableColumns
+                                      << "columns; the rest of it is flattened";
+                    endTableHere();
+                }
+            }
             keep = !innerTableDropped(); // cells and rows follow their table
         }
         if (!keep && !what.levelsFlattened)
@@ -264,7 +393,10 @@ QString boundHtmlNesting(const QString& html, const NestingLimits& limits, Nesti
         if (keep) {
             if (!isTablePart(name))
                 ++keptContainers;
-            out += tag;
+            if (clamped.isEmpty())
+                out += tag;
+            else
+                out += clamped;
         } else if (name == u"td" || name == u"th") {
             out += u' ';
         } else if (name == u"li" || name == u"p" || name == u"div" || name == u"blockquote"

@@ -4,9 +4,11 @@
 
 #include "engine/document/EngineLog.h"
 
+#include <QSet>
 #include <QString>
 #include <QTextDocument>
 
+#include <cstring>
 #include <utility>
 
 namespace qm::engine::reader {
@@ -38,9 +40,58 @@ bool hasKnownField(GMimeObject* object, bool contentFields)
 
 } // namespace
 
+qsizetype partBudgetEnd(QByteArrayView bytes, int budget)
+{
+    QSet<QByteArray> boundaries;
+    int lines = 0;
+    const char* data = bytes.data();
+    const char* end = data + bytes.size();
+    for (const char* line = data; line < end;) {
+        const char* lf = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
+        const char* next = lf ? lf + 1 : end;
+        const QByteArrayView text(line, (lf ? lf : end) - line);
+        if (text.startsWith("--") && !boundaries.isEmpty()) {
+            // "--boundary", "--boundary--", maybe with white space after.
+            QByteArrayView name = text.sliced(2).trimmed();
+            if (name.endsWith("--") && !boundaries.contains(name.toByteArray()))
+                name.chop(2);
+            if (boundaries.contains(name.toByteArray()) && ++lines > budget)
+                return line - data;
+        }
+        // A declaration, in a field or a folded line of one.
+        for (qsizetype at = 0; (at = text.indexOf("oundary", at)) >= 0;) {
+            at += 7;
+            if (at < 8 || (text[at - 8] | 0x20) != 'b')
+                continue;
+            qsizetype i = at;
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                ++i;
+            if (i >= text.size() || text[i] != '=')
+                continue;
+            ++i;
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                ++i;
+            qsizetype stop = i;
+            if (i < text.size() && text[i] == '"') {
+                stop = text.indexOf('"', ++i);
+                if (stop < 0)
+                    stop = text.size();
+            } else {
+                while (stop < text.size() && text[stop] != ';' && text[stop] != ' ' && text[stop] != '\t' &&
+                       text[stop] != '\r')
+                    ++stop;
+            }
+            if (stop > i)
+                boundaries.insert(text.sliced(i, stop - i).toByteArray());
+        }
+        line = next;
+    }
+    return -1;
+}
+
 ParsedMessage::ParsedMessage(ParsedMessage&& other) noexcept
     : message_(std::move(other.message_)), stream_(std::move(other.stream_)),
-      borrowed_(std::exchange(other.borrowed_, nullptr))
+      borrowed_(std::exchange(other.borrowed_, nullptr)), partsLeftOut_(other.partsLeftOut_)
 {
 }
 
@@ -59,12 +110,18 @@ ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source)
         qCDebug(lcEngine) << "Not a message: the file does not begin with a header field";
         return parsed;
     }
+    const qsizetype budgetEnd = partBudgetEnd(bytes);
+    parsed.partsLeftOut_ = budgetEnd >= 0;
+    if (parsed.partsLeftOut_)
+        qCDebug(lcEngine) << "The message has more than" << MaxBoundaryLines
+                          << "boundary lines; it is read up to byte" << budgetEnd;
     if (source) {
-        parsed.stream_ = GRef<GMimeStream>(GMIME_STREAM(g_object_ref(source)));
+        parsed.stream_ = budgetEnd >= 0 ? GRef<GMimeStream>(g_mime_stream_substream(source, 0, budgetEnd))
+                                        : GRef<GMimeStream>(GMIME_STREAM(g_object_ref(source)));
     } else {
         // The stream only reads the array, so it may wrap the bytes in place.
-        parsed.borrowed_ =
-            g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.constData())), gsize(bytes.size()));
+        parsed.borrowed_ = g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.constData())),
+                                                 gsize(budgetEnd >= 0 ? budgetEnd : bytes.size()));
         parsed.stream_ = GRef<GMimeStream>(g_mime_stream_mem_new());
         g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(parsed.stream_.get()), parsed.borrowed_);
     }

@@ -22,13 +22,27 @@ public:
 
     GMimeMessage* get() const { return message_.get(); }
     explicit operator bool() const { return bool(message_); }
+    // Whether parts past the budget were left out (the parser read the message
+    // only up to the boundary line that would have begun one too many).
+    bool partsLeftOut() const { return partsLeftOut_; }
 
 private:
     friend ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source);
     GRef<GMimeMessage> message_;
     GRef<GMimeStream> stream_;
     GByteArray* borrowed_ = nullptr; // wraps the caller's bytes; never frees them
+    bool partsLeftOut_ = false;
 };
+
+// GMime keeps a few kilobytes for every part, and a message of a few megabytes
+// can hold a million empty ones: the parser reads no more than this many
+// boundary lines.
+inline constexpr int MaxBoundaryLines = 10000;
+
+// Where the boundary line past the first `budget` ones begins: the lines that
+// begin with "--" and one of the boundaries the message declares
+// ("boundary=" in any of its header fields). -1 when there are no more.
+qsizetype partBudgetEnd(QByteArrayView bytes, int budget = MaxBoundaryLines);
 
 // The message in `bytes` (already mended by MessageRepair); empty when they do
 // not hold a plausible message: one with a known header field, an X- field, or a

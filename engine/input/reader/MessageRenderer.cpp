@@ -369,14 +369,19 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
     // HTML with a body tag already shows the header block; other bodies get it here.
     if (!blockShown || alwaysHeaderLines)
         appendHeaderLines(readHeaders(message), builder);
+    // Pictures the HTML shows, found before the HTML goes to the document.
+    QSet<GMimePart*> shownByHtml;
+    for (const Piece& piece : collected.pieces)
+        if (piece.kind == PieceKind::Image && htmlRefersTo(collected.pieces, piece.part))
+            shownByHtml.insert(piece.part);
 
-    for (const Piece& piece : collected.pieces) {
+    for (Piece& piece : collected.pieces) {
         switch (piece.kind) {
         case PieceKind::Html: {
             const char* location = g_mime_part_get_content_location(piece.part);
             resources.setBase(location ? QUrl(QString::fromUtf8(location).trimmed()) : QUrl());
             const int before = builder.endPosition();
-            builder.appendHtml(piece.html);
+            builder.appendHtml(std::move(piece.html));
             resources.markUsed(GMIME_OBJECT(piece.part));
             if (piece.plainAlternative && !builder.hasVisibleTextAfter(before))
                 builder.appendText(partText(piece.plainAlternative));
@@ -390,7 +395,7 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
             resources.markUsed(GMIME_OBJECT(piece.part));
             break;
         case PieceKind::Image:
-            if (htmlRefersTo(collected.pieces, piece.part)) {
+            if (shownByHtml.contains(piece.part)) {
                 collected.attachments.push_back(piece.part); // listed only if the HTML did not show it
                 break;
             }

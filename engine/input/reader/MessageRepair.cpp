@@ -149,7 +149,7 @@ MessageRepair::MessageRepair(QByteArray given)
     text_ = given;
     // Blank lines or spaces before a first header field.
     qsizetype lead = 0;
-    while (lead < given.size() && isBlank(given[lead]))
+    while (lead < given.size() && isBlank(given.at(lead)))
         ++lead;
     if (lead > 0 && lead < given.size() && beginsLikeMessage(given.mid(lead, 998))) {
         given.remove(0, lead);

@@ -95,6 +95,9 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
         resources.indexParts(g_mime_message_get_mime_part(message.get()));
         document->setMessageResources(&resources);
         renderMessage(message.get(), builder, resources);
+        if (message.partsLeftOut())
+            builder.appendLine(QStringLiteral("[This message has more parts than a document can show: the rest of "
+                                              "its parts are left out.]"));
         builder.settleImages();
         document->seal();
         const MessageHeaders headers = readHeaders(message.get());
@@ -112,7 +115,7 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
         qCDebug(lcEngine) << "Shown as" << (html ? "an HTML page" : "plain text");
         QString text = decodeText(bytes, {}, html);
         if (html) {
-            builder.appendHtml(text);
+            builder.appendHtml(std::move(text));
             builder.settleImages();
         } else {
             text = normalizeLineEnds(text);

@@ -3,6 +3,7 @@
 #include "CharsetDecoding.h"
 #include "DocumentFonts.h"
 #include "GMimeSupport.h"
+#include "LongWords.h"
 #include "MessageResources.h"
 
 #include "engine/document/EngineLog.h"
@@ -122,7 +123,7 @@ void SafeTextDocument::settleImages()
             if (alt.isEmpty())
                 cursor.removeSelectedText();
             else
-                cursor.insertText(alt, text);
+                cursor.insertText(breakLongWords(alt), text);
             continue;
         }
         addResource(ImageResource, url, bytes);

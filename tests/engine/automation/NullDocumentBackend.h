@@ -9,22 +9,28 @@ namespace qm::test {
 
 class NullDocumentBackend : public automation::DocumentBackend {
 public:
-    engine::EngineDocument open(const QString& path, const engine::PageSetup& page) override
+    std::unique_ptr<automation::OpenedDocument> open(const QString& path, const engine::PageSetup& page) override
     {
         opened << path;
         pages << page;
-        return {};
-    }
-    void saveAs(const engine::EngineDocument&, const QString& path, const engine::OutputFormat& format) override
-    {
-        saved << path;
-        formats << format.fileFormat;
+        return std::make_unique<Document>(*this);
     }
 
     QStringList opened;
     QList<engine::PageSetup> pages; // the page of each open, in order
     QStringList saved;
     QList<int> formats; // the FileFormat of each save, in order
+
+private:
+    struct Document : automation::OpenedDocument {
+        explicit Document(NullDocumentBackend& backend) : backend(backend) {}
+        void saveAs(const QString& path, const engine::OutputFormat& format) override
+        {
+            backend.saved << path;
+            backend.formats << format.fileFormat;
+        }
+        NullDocumentBackend& backend;
+    };
 };
 
 } // namespace qm::test

@@ -224,10 +224,11 @@ void ReaderHostile::pathological()
     const auto doc = open(crlf("From: a@example.org\nContent-Type: text/html\n\n") + "<html><body>" + html
                           + "</body></html>");
     QVERIFY(plain(doc).contains(word));
-    // What the bounds took away is said in one line at the end of the HTML.
+    // What the bounds took away is said in one line: at the end of the HTML, or
+    // where its formatting stops.
     const QString last = lines(doc).last();
     QVERIFY2(last.startsWith(u"[Part of this message's layout is shown flattened"_qs)
-                 || last.startsWith(u"[The rest of this message is shown without its formatting"_qs)
+                 || lines(doc).filter(u"[The rest of this message is shown without its formatting"_qs).size() == 1
                  || QTest::currentDataTag() == QByteArrayView("end tags only"),
              qPrintable(last));
     doc.text->documentLayout()->documentSize();

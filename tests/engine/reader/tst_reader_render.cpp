@@ -373,13 +373,17 @@ void ReaderRender::htmlImportKeepsText()
     for (QString& line : l)
         line = line.trimmed();
     l.removeAll(QString());
-    if (expected.isEmpty()) { // only the words count: every "w" and the tail, then one line saying so
-        QStringList all = lines(doc);
-        const QString notice = all.takeLast();
-        QVERIFY2(notice.startsWith(u"[The rest of this message is shown without its formatting"_qs), qPrintable(notice));
-        const QString text = all.join(u'\n');
-        QCOMPARE(text.count(u'w'), 250000);
-        QVERIFY(text.trimmed().endsWith(u"tail end"_qs));
+    if (expected.isEmpty()) { // only the words count: every "w" and the tail, a line saying so where formatting stops
+        const QStringList all = lines(doc);
+        const auto notice = std::find_if(all.begin(), all.end(), [](const QString& line) {
+            return line.startsWith(u"[The rest of this message is shown without its formatting"_qs);
+        });
+        QVERIFY2(notice != all.end(), qPrintable(all.join(u'\n').right(200)));
+        const QString before = QStringList(all.begin(), notice).join(u'\n');
+        const QString after = QStringList(notice + 1, all.end()).join(u'\n');
+        QCOMPARE(before.count(u'w'), 100000); // the formatted part: 200,000 tags
+        QCOMPARE(after.count(u'w'), 150000);
+        QVERIFY(after.trimmed().endsWith(u"tail end"_qs));
         return;
     }
     QVERIFY(!plain(doc).contains(u"[The rest"_qs) && !plain(doc).contains(u"[Part of"_qs));
