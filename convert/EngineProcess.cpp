@@ -1,5 +1,7 @@
 #include "EngineProcess.h"
 
+#include "engine/input/HeaderBlockMarker.h"
+
 #include "MessageTimeLimit.h"
 #include "StopSignals.h"
 
@@ -97,6 +99,9 @@ void EngineProcessBackend::start()
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLMERE_CONVERT_PARENT"), QString::number(QCoreApplication::applicationPid()));
+    // The engine must know the header blocks this process's preparation writes.
+    environment.insert(QString::fromLatin1(engine::kHeaderBlockSecretVariable),
+                       QString::fromLatin1(engine::HeaderBlockSecret()));
     process_->setProcessEnvironment(environment);
     process_->start(program_, arguments_);
     buffer_.clear();

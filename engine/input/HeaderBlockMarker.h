@@ -7,7 +7,9 @@
 // The mark holds a secret drawn once per process, so it is this program's own
 // word that it wrote the block: no message can carry it in advance, and a
 // message that contains a mark of its own (to pass off a block of its own as
-// the real one) gets the real block all the same; its text is just text.
+// the real one) gets the real block all the same; its text is just text. A
+// document engine of the program's own in another process is given the
+// secret of the process that prepares its messages, in its environment.
 
 #include <QByteArray>
 
@@ -15,5 +17,10 @@ namespace qm::engine {
 
 // "<!-- Quillmere header block SECRET -->", the same for the life of the process.
 const QByteArray& HeaderBlockMarker();
+
+// The environment variable that hands the secret to a process started by this
+// one, and the value to put there.
+inline constexpr char kHeaderBlockSecretVariable[] = "QUILLMERE_HEADER_BLOCK_SECRET";
+QByteArray HeaderBlockSecret();
 
 } // namespace qm::engine

@@ -167,7 +167,7 @@ private slots:
         for (const char* name : {"a", "b", "c", "d"}) {
             const QString rtf = r.result(QStringLiteral("%1.rtf").arg(name));
             QVERIFY2(rtf.contains(QStringLiteral("words of %1").arg(name)), name);
-            QVERIFY(rtf.contains("From: Ann [ann@example.org]"));
+            QCOMPARE(rtf.count("From: Ann [ann@example.org]"), 1); // one header block, the preparation's
         }
     }
 

@@ -5,6 +5,7 @@
 #include "tests/common/TestSupport.h"
 
 #include "convert/EngineProcess.h"
+#include "engine/input/HeaderBlockMarker.h"
 #include "engine/input/OpenDocument.h"
 #include "engine/output/Outputs.h"
 #include "support/Failure.h"
@@ -74,6 +75,21 @@ private slots:
             const engine::EngineDocument here = engine::OpenDocument(input, page);
             QCOMPARE(test::readFile(output), engine::WriteDocument(here, text(), engine::DefaultWriteOptions(here)));
         }
+    }
+
+    // The engine in its own process knows the header block this process's
+    // preparation writes: a prepared message shows one block, not two.
+    void preparedBlockIsRecognised()
+    {
+        auto engine = backend(0);
+        const QByteArray prepared = "From: Ann <ann@example.org>\r\nSubject: s\r\nContent-Type: text/html\r\n\r\n"
+                                    "<html><body>" + engine::HeaderBlockMarker() +
+                                    "From: Ann [ann@example.org]<br>To: <br>Subject: s<br>Date: <br><br><p>words</p></body></html>\r\n";
+        test::writeFile(path("prepared.mht"), prepared);
+        engine->open(path("prepared.mht"), engine::PageSetupForLocale(QLocale()))->saveAs(path("prepared.txt"), text());
+        const QByteArray written = test::readFile(path("prepared.txt"));
+        QCOMPARE(written.count("From: Ann [ann@example.org]"), 1);
+        QVERIFY(written.contains("words"));
     }
 
     void failuresComeBackAsValues()
