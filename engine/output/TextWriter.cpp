@@ -145,6 +145,7 @@ void appendContent(QStringList& lines, QTextFrame::iterator it)
             else
                 appendContent(lines, child->begin());
             afterFrame = true;
+            emptyLine = -1;
             continue;
         }
         const QTextBlock block = it.currentBlock();

@@ -608,6 +608,10 @@ private slots:
         QTest::newRow("a one-cell wrapper keeps its paragraphs")
             << "<table><tr><td><p>one</p><ul><li>two</li></ul></td></tr></table><p>after</p>"
             << "one\n\u2022 two\nafter\n";
+        QTest::newRow("tables one after another")
+            << "<table><tr><td><table><tr><td>a</td><td>b</td></tr></table>"
+               "<table><tr><td>c</td><td>d</td></tr></table></td></tr></table>"
+            << "a\tb\nc\td\n";
         QTest::newRow("spanned cells once")
             << "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>"
             << "a\tb\tc\nd\te\n";
