@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextList>
 #include <QUrl>
 
 #include <cmath>
@@ -125,11 +126,13 @@ void layOutWithoutShaping(QTextDocument& text)
     shaping.setFontStyleStrategy(QFont::PreferDefault);
     shaping.setFontKerning(true);
     QTextCursor cursor(&text);
+    cursor.beginEditBlock(); // no layout while it moves
     for (const auto& [position, length] : shaped) {
         cursor.setPosition(position);
         cursor.setPosition(position + length, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(shaping);
     }
+    cursor.endEditBlock();
 }
 
 // Preformatted lines wrap at the edge of the text area, as in the RTF: on a
@@ -137,6 +140,7 @@ void layOutWithoutShaping(QTextDocument& text)
 void wrapPreformattedLines(QTextDocument& text)
 {
     QTextCursor cursor(&text);
+    cursor.beginEditBlock();
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
         if (!format.nonBreakableLines())
@@ -145,6 +149,54 @@ void wrapPreformattedLines(QTextDocument& text)
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
+    cursor.endEditBlock();
+}
+
+// A paragraph is laid out and drawn line by line over all its lines for each
+// page it is on, so a paragraph of a megabyte would take minutes: a long one
+// goes to the layout in pieces of a bounded size, cut where a line may break,
+// the pieces following each other without space between them.
+void cutLongParagraphs(QTextDocument& text)
+{
+    constexpr int Piece = 2048;
+    std::vector<QTextBlock> long_;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        if (block.length() > 2 * Piece)
+            long_.push_back(block);
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock(); // a cursor that moves outside one lays its paragraph out
+    for (const QTextBlock& block : long_) {
+        const QString content = block.text();
+        std::vector<int> cuts;
+        for (int from = 0; content.size() - from > 2 * Piece;) {
+            int cut = from + Piece;
+            while (cut > from + Piece / 2 && !content[cut - 1].isSpace() && content[cut - 1].unicode() != 0x200B)
+                --cut;
+            if (cut <= from + Piece / 2)
+                cut = content[from + Piece - 1].isHighSurrogate() ? from + Piece - 1 : from + Piece;
+            cuts.push_back(cut);
+            from = cut;
+        }
+        const QTextBlockFormat format = block.blockFormat();
+        const int start = block.position();
+        // From the last cut back, so that the earlier positions hold.
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+            cursor.setPosition(start + *it);
+            QTextBlockFormat piece = format;
+            piece.setTopMargin(0);
+            piece.setTextIndent(0);
+            if (it != cuts.rbegin())
+                piece.setBottomMargin(0);
+            cursor.insertBlock(piece);
+            if (QTextList* list = cursor.block().textList())
+                list->remove(cursor.block());
+        }
+        QTextBlockFormat first = format;
+        first.setBottomMargin(0);
+        cursor.setPosition(start);
+        cursor.setBlockFormat(first);
+    }
+    cursor.endEditBlock();
 }
 
 // The links of each page: the areas of their text on it.
@@ -214,6 +266,7 @@ void WritePdf(const EngineDocument& document, const WriteOptions& options, QIODe
     text.setUseDesignMetrics(true);
     layOutWithoutShaping(text);
     wrapPreformattedLines(text);
+    cutLongParagraphs(text);
     text.setDocumentMargin(0);
     text.setPageSize(body);
     QAbstractTextDocumentLayout* textLayout = text.documentLayout();
