@@ -47,11 +47,13 @@ void keepOnlySafeLinks(QTextDocument& document)
         }
     }
     QTextCursor cursor(&document);
+    cursor.beginEditBlock(); // no copy of the paragraph's text for each move
     for (const Change& change : changes) {
         cursor.setPosition(change.position);
         cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(change.format);
     }
+    cursor.endEditBlock();
 }
 
 } // namespace

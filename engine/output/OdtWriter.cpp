@@ -74,6 +74,7 @@ bool makeOneCellOneParagraph(QTextDocument& document, int& from)
             previous = b;
         }
         QTextCursor cursor(&document);
+        cursor.beginEditBlock(); // no copy of the paragraph's text for each move
         cursor.setPosition(first);
         cursor.setPosition(last, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
@@ -86,6 +87,7 @@ bool makeOneCellOneParagraph(QTextDocument& document, int& from)
                 cursor.insertText(run.text, run.format);
             }
         }
+        cursor.endEditBlock();
         from = first;
         return true;
     }
@@ -119,10 +121,12 @@ void endListsBeforeFrames(QTextDocument& document)
     QTextCharFormat small;
     small.setFontPointSize(1);
     QTextCursor cursor(&document);
+    cursor.beginEditBlock();
     for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
         cursor.setPosition(*it);
         cursor.insertBlock(spacer, small);
     }
+    cursor.endEditBlock();
 }
 
 // Qt's writer stamps every entry of the package with the time of writing; the

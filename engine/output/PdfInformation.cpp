@@ -1,43 +1,15 @@
 #include "PdfInformation.h"
 
-#include <QRegularExpression>
-
 namespace qm::engine {
 
 namespace {
 
-// The last trailer dictionary and the offset of the cross-reference section it
-// ends, as a PDF's last lines give them.
-struct Trailer {
-    qint64 size = 0;       // /Size: one more than the highest object number
-    QByteArray root;       // "3 0 R"
-    qint64 infoObject = 0; // the object number of /Info; 0 when it has none
-    qint64 xref = -1;      // the value of startxref
-};
-
-bool readTrailer(const QByteArray& pdf, Trailer& trailer)
+QString xmlEscaped(const QString& text)
 {
-    // The trailer and startxref are at the end of the file; a small tail holds them.
-    const qsizetype tailStart = qMax<qsizetype>(0, pdf.size() - 1024);
-    const QByteArray tail = pdf.mid(tailStart);
-    const qsizetype at = tail.lastIndexOf("trailer");
-    if (at < 0)
-        return false;
-    const QString text = QString::fromLatin1(tail.mid(at));
-    const auto number = [&](const QString& pattern) -> QRegularExpressionMatch {
-        return QRegularExpression(pattern).match(text);
-    };
-    const auto size = number(QStringLiteral("/Size\\s+(\\d+)"));
-    const auto root = number(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)"));
-    const auto start = number(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"));
-    if (!size.hasMatch() || !root.hasMatch() || !start.hasMatch())
-        return false;
-    trailer.size = size.captured(1).toLongLong();
-    trailer.root = root.captured(1).toLatin1();
-    trailer.xref = start.captured(1).toLongLong();
-    const auto info = number(QStringLiteral("/Info\\s+(\\d+)\\s+0\\s+R"));
-    trailer.infoObject = info.hasMatch() ? info.captured(1).toLongLong() : 0;
-    return trailer.size > 0 && trailer.xref >= 0 && trailer.xref < pdf.size();
+    QString escaped = text.toHtmlEscaped();
+    // Control characters are not allowed in XML at all.
+    escaped.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
+    return escaped;
 }
 
 } // namespace
@@ -64,6 +36,47 @@ QByteArray PdfDate(const QDateTime& time)
     return date + ')';
 }
 
+QByteArray PdfInformationDictionary(const DocumentInfo& info, const QString& creator, const QString& producer)
+{
+    QByteArray dictionary = "<<";
+    if (!info.title.isEmpty())
+        dictionary += "/Title " + PdfTextString(info.title) + '\n';
+    if (!info.author.isEmpty())
+        dictionary += "/Author " + PdfTextString(info.author) + '\n';
+    dictionary += "/Creator " + PdfTextString(creator) + '\n';
+    dictionary += "/Producer " + PdfTextString(producer) + '\n';
+    if (info.created.isValid())
+        dictionary += "/CreationDate " + PdfDate(info.created) + '\n';
+    return dictionary + ">>";
+}
+
+QByteArray PdfXmpMetadata(const DocumentInfo& info, const QString& creator)
+{
+    QString xmp = QStringLiteral(
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>\n");
+    if (!info.title.isEmpty())
+        xmp += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>\n")
+                   .arg(xmlEscaped(info.title));
+    if (!info.author.isEmpty())
+        xmp += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n")
+                   .arg(xmlEscaped(info.author));
+    xmp += QStringLiteral("</rdf:Description>\n"
+                          "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
+                          " xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n"
+                          "<xmp:CreatorTool>%1</xmp:CreatorTool>\n")
+               .arg(xmlEscaped(creator));
+    if (info.created.isValid())
+        xmp += QStringLiteral("<xmp:CreateDate>%1</xmp:CreateDate>\n")
+                   .arg(info.created.toOffsetFromUtc(info.created.offsetFromUtc()).toString(Qt::ISODate));
+    if (!info.author.isEmpty())
+        xmp += QStringLiteral("<pdf:Author>%1</pdf:Author>\n").arg(xmlEscaped(info.author));
+    xmp += QStringLiteral("</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
+    return xmp.toUtf8();
+}
+
 void StampCreationDate(QByteArray& pdf, const QDateTime& created)
 {
     static const QByteArray key = "/CreationDate (D:";
@@ -82,42 +95,6 @@ void StampCreationDate(QByteArray& pdf, const QDateTime& created)
     else
         return;
     pdf.replace(at + key.size(), value.size(), value);
-}
-
-QByteArray PdfInformationUpdate(const QByteArray& pdf, const DocumentInfo& info, const QString& creator,
-                                const QString& producer)
-{
-    Trailer trailer;
-    if (!readTrailer(pdf, trailer))
-        return {};
-    // The dictionary keeps its object number when the file has one; else it is
-    // a new object.
-    const qint64 object = trailer.infoObject > 0 ? trailer.infoObject : trailer.size;
-    const qint64 size = qMax(trailer.size, object + 1);
-
-    QByteArray update;
-    if (!pdf.endsWith('\n'))
-        update += '\n';
-    const qint64 objectOffset = pdf.size() + update.size();
-    update += QByteArray::number(object) + " 0 obj\n<<\n";
-    if (!info.title.isEmpty())
-        update += "/Title " + PdfTextString(info.title) + '\n';
-    if (!info.author.isEmpty())
-        update += "/Author " + PdfTextString(info.author) + '\n';
-    update += "/Creator " + PdfTextString(creator) + '\n';
-    update += "/Producer " + PdfTextString(producer) + '\n';
-    if (info.created.isValid())
-        update += "/CreationDate " + PdfDate(info.created) + '\n';
-    update += ">>\nendobj\n";
-
-    const qint64 xrefOffset = pdf.size() + update.size();
-    // Each entry of the table is exactly 20 bytes, its line end included.
-    update += "xref\n" + QByteArray::number(object) + " 1\n" +
-              QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n";
-    update += "trailer\n<<\n/Size " + QByteArray::number(size) + "\n/Info " + QByteArray::number(object) +
-              " 0 R\n/Root " + trailer.root + "\n/Prev " + QByteArray::number(trailer.xref) + "\n>>\nstartxref\n" +
-              QByteArray::number(xrefOffset) + "\n%%EOF\n";
-    return update;
 }
 
 } // namespace qm::engine

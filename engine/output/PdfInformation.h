@@ -1,9 +1,6 @@
 #pragma once
-// The document information dictionary of a finished PDF. Qt's writer gives it a
-// title and a creator but no author, so the writer appends an update of the
-// file that replaces the dictionary with a whole one: a new version of the
-// object, its cross-reference section and a trailer pointing back to the
-// previous one, as every PDF reader expects of an edited file.
+// What a PDF says about itself: its document information dictionary and its
+// metadata stream, both from the message (title, author, date).
 
 #include "engine/document/DocumentInfo.h"
 
@@ -12,11 +9,12 @@
 
 namespace qm::engine {
 
-// The bytes to append to `pdf` so that its information dictionary holds the
-// title, the author, the creator and producer given and the creation date; empty
-// when `pdf` does not end in a trailer this can follow.
-QByteArray PdfInformationUpdate(const QByteArray& pdf, const DocumentInfo& info, const QString& creator,
-                                const QString& producer);
+// The document information dictionary ("<<...>>"): title, author, creator,
+// producer and the creation date.
+QByteArray PdfInformationDictionary(const DocumentInfo& info, const QString& creator, const QString& producer);
+
+// The XMP metadata stream with the same title, author, creator and date.
+QByteArray PdfXmpMetadata(const DocumentInfo& info, const QString& creator);
 
 // Qt's writer dates its information dictionary with the time of writing; the
 // date is overwritten in place (the same length, so every offset of the file

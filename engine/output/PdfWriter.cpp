@@ -1,19 +1,30 @@
-// PDF through Qt's PDF writer, from the same rendered document as the RTF: the
-// RTF's paper and margins, text as text (selectable and searchable), links as
-// link annotations, pictures at the size they have in the document.
+// PDF of the engine's own, from the same rendered document as the RTF: the
+// RTF's paper and margins, text as text in embedded subsets of its fonts
+// (selectable and searchable), links as link annotations, pictures at the
+// size they have in the document (a JPEG of the message as it is). Qt lays the
+// document out on pages and paints it; the canvas (pdf/PdfCanvas.h) turns the
+// painting into PDF, reading each font face once per process.
 #include "PdfWriter.h"
 #include "ExportCopy.h"
 #include "PdfInformation.h"
+#include "pdf/PdfCanvas.h"
+#include "pdf/PdfFile.h"
 
 #include "support/Failure.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QGuiApplication>
-#include <QPageLayout>
+#include <QImageReader>
 #include <QPainter>
-#include <QPdfWriter>
+#include <QPixmap>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
+#include <QUrl>
+
+#include <cmath>
 
 namespace qm::engine {
 
@@ -30,40 +41,200 @@ int layoutDpi()
     return 100;
 }
 
-QString xmlEscaped(const QString& text)
+// Whether PDF reads the JPEG as it is: baseline or progressive, grey or RGB.
+bool jpegAsItIs(const QByteArray& bytes)
 {
-    QString escaped = text.toHtmlEscaped();
-    // Control characters are not allowed in XML at all.
-    escaped.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
-    return escaped;
+    if (!bytes.startsWith("\xFF\xD8\xFF"))
+        return false;
+    for (qsizetype at = 2; at + 9 < bytes.size();) {
+        if (uchar(bytes[at]) != 0xFF)
+            return false;
+        const uchar marker = uchar(bytes[at + 1]);
+        const int length = uchar(bytes[at + 2]) << 8 | uchar(bytes[at + 3]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            const int components = uchar(bytes[at + 9]);
+            return components == 1 || components == 3;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return false;
+        at += 2 + length;
+    }
+    return false;
 }
 
-// The metadata stream: title, author, creator and date, the same as the
-// document information dictionary.
-QByteArray xmpMetadata(const DocumentInfo& info)
+// Every picture becomes a pixmap resource of the copy before it is painted, so
+// the canvas sees each one under one key and writes it once; a JPEG goes in
+// as its own bytes.
+void preparePictures(QTextDocument& text, pdf::PdfCanvas& canvas)
 {
-    QString xmp = QStringLiteral(
-        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
-        "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
-        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
-        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>\n");
-    if (!info.title.isEmpty())
-        xmp += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>%1</rdf:li></rdf:Alt></dc:title>\n")
-                   .arg(xmlEscaped(info.title));
-    if (!info.author.isEmpty())
-        xmp += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n")
-                   .arg(xmlEscaped(info.author));
-    xmp += QStringLiteral("</rdf:Description>\n"
-                          "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
-                          " xmlns:pdf='http://ns.adobe.com/pdf/1.3/'>\n"
-                          "<xmp:CreatorTool>Quillmere</xmp:CreatorTool>\n");
-    if (info.created.isValid())
-        xmp += QStringLiteral("<xmp:CreateDate>%1</xmp:CreateDate>\n")
-                   .arg(info.created.toOffsetFromUtc(info.created.offsetFromUtc()).toString(Qt::ISODate));
-    if (!info.author.isEmpty())
-        xmp += QStringLiteral("<pdf:Author>%1</pdf:Author>\n").arg(xmlEscaped(info.author));
-    xmp += QStringLiteral("</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>");
-    return xmp.toUtf8();
+    QSet<QString> seen;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString name = format.toImageFormat().name();
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            const QUrl url(name);
+            const QVariant resource = text.resource(QTextDocument::ImageResource, url);
+            if (resource.userType() != QMetaType::QByteArray)
+                continue;
+            const QByteArray bytes = resource.toByteArray();
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            const QImage image = reader.read();
+            if (image.isNull())
+                continue;
+            const QPixmap pixmap = QPixmap::fromImage(image);
+            text.addResource(QTextDocument::ImageResource, url, pixmap);
+            if (jpegAsItIs(bytes))
+                canvas.passThroughJpeg(pixmap.cacheKey(), bytes);
+        }
+    }
+}
+
+// Text of the scripts whose glyphs are those of the character map is laid out
+// without shaping and kerning: it costs a third less, and the canvas places
+// each glyph exactly where the layout measured it. Paragraphs of other scripts
+// keep their shaping.
+void layOutWithoutShaping(QTextDocument& text)
+{
+    QFont font = text.defaultFont();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    font.setKerning(false);
+    text.setDefaultFont(font);
+    std::vector<std::pair<int, int>> shaped; // position and length of the fragments that need it
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString fragment = it.fragment().text();
+            for (qsizetype i = 0; i < fragment.size(); ++i) {
+                char32_t c = fragment[i].unicode();
+                if (fragment[i].isHighSurrogate() && i + 1 < fragment.size())
+                    c = QChar::surrogateToUcs4(fragment[i], fragment[i + 1]);
+                if (!pdf::DrawnAsMapped(c)) {
+                    shaped.emplace_back(it.fragment().position(), it.fragment().length());
+                    break;
+                }
+            }
+        }
+    }
+    QTextCharFormat shaping;
+    shaping.setFontStyleStrategy(QFont::PreferDefault);
+    shaping.setFontKerning(true);
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock(); // no layout while it moves
+    for (const auto& [position, length] : shaped) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(shaping);
+    }
+    cursor.endEditBlock();
+}
+
+// Preformatted lines wrap at the edge of the text area, as in the RTF: on a
+// page, a line that runs off it is lost to the reader.
+void wrapPreformattedLines(QTextDocument& text)
+{
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock();
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (!format.nonBreakableLines())
+            continue;
+        format.setNonBreakableLines(false);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+// A paragraph is laid out and drawn line by line over all its lines for each
+// page it is on, so a paragraph of a megabyte would take minutes: a long one
+// goes to the layout in pieces of a bounded size, cut where a line may break,
+// the pieces following each other without space between them.
+void cutLongParagraphs(QTextDocument& text)
+{
+    constexpr int Piece = 2048;
+    std::vector<QTextBlock> long_;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        if (block.length() > 2 * Piece)
+            long_.push_back(block);
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock(); // a cursor that moves outside one lays its paragraph out
+    for (const QTextBlock& block : long_) {
+        const QString content = block.text();
+        std::vector<int> cuts;
+        for (int from = 0; content.size() - from > 2 * Piece;) {
+            int cut = from + Piece;
+            while (cut > from + Piece / 2 && !content[cut - 1].isSpace() && content[cut - 1].unicode() != 0x200B)
+                --cut;
+            if (cut <= from + Piece / 2)
+                cut = content[from + Piece - 1].isHighSurrogate() ? from + Piece - 1 : from + Piece;
+            cuts.push_back(cut);
+            from = cut;
+        }
+        const QTextBlockFormat format = block.blockFormat();
+        const int start = block.position();
+        // From the last cut back, so that the earlier positions hold.
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+            cursor.setPosition(start + *it);
+            QTextBlockFormat piece = format;
+            piece.setTopMargin(0);
+            piece.setTextIndent(0);
+            if (it != cuts.rbegin())
+                piece.setBottomMargin(0);
+            cursor.insertBlock(piece);
+            if (QTextList* list = cursor.block().textList())
+                list->remove(cursor.block());
+        }
+        QTextBlockFormat first = format;
+        first.setBottomMargin(0);
+        cursor.setPosition(start);
+        cursor.setBlockFormat(first);
+    }
+    cursor.endEditBlock();
+}
+
+// The links of each page: the areas of their text on it.
+QList<QList<pdf::PageLink>> pageLinks(QTextDocument& text, double pageHeight, int pages)
+{
+    QList<QList<pdf::PageLink>> links(pages);
+    QAbstractTextDocumentLayout* layout = text.documentLayout();
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        QRectF blockArea;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const QString href = format.anchorHref();
+            if (!format.isAnchor() || href.isEmpty() || href.startsWith(u'#'))
+                continue;
+            if (blockArea.isNull())
+                blockArea = layout->blockBoundingRect(block);
+            const int from = fragment.position() - block.position();
+            const int to = from + fragment.length();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const int start = std::max(from, line.textStart());
+                const int end = std::min(to, line.textStart() + line.textLength());
+                if (start >= end)
+                    continue;
+                const double x1 = line.cursorToX(start);
+                const double x2 = line.cursorToX(end);
+                QRectF area(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height());
+                area.translate(blockArea.topLeft());
+                const int page = std::clamp(int(std::floor(area.center().y() / pageHeight)), 0, pages - 1);
+                links[page].append({area.translated(0, -page * pageHeight), href.toLatin1()});
+            }
+        }
+    }
+    return links;
 }
 
 } // namespace
@@ -73,43 +244,43 @@ void WritePdf(const EngineDocument& document, const WriteOptions& options, QIODe
     ExportCopy copy(document);
     QTextDocument& text = copy.text();
     const PageSetup& page = options.page;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter pdf(&buffer);
-    const QString creator = QStringLiteral("Quillmere");
-    pdf.setCreator(creator);
-    pdf.setTitle(document.info.title);
-    pdf.setDocumentXmpMetadata(xmpMetadata(document.info));
-    const int dpi = layoutDpi();
-    pdf.setResolution(dpi);
     constexpr double PointsPerTwip = 1.0 / 20;
-    const QPageLayout layout(QPageSize(QSizeF(page.paperWidth * PointsPerTwip, page.paperHeight * PointsPerTwip),
-                                       QPageSize::Point),
-                             QPageLayout::Portrait,
-                             QMarginsF(page.marginLeft * PointsPerTwip, page.marginTop * PointsPerTwip,
-                                       page.marginRight * PointsPerTwip, page.marginBottom * PointsPerTwip),
-                             QPageLayout::Point);
-    if (!pdf.setPageLayout(layout))
+    pdf::PageGeometry geometry;
+    // Paper in whole points, as PDF files give A4 and Letter (595 x 842, 612 x 792).
+    geometry.paper = QSizeF(std::round(page.paperWidth * PointsPerTwip), std::round(page.paperHeight * PointsPerTwip));
+    geometry.textArea = QRectF(page.marginLeft * PointsPerTwip, page.marginTop * PointsPerTwip,
+                               (page.paperWidth - page.marginLeft - page.marginRight) * PointsPerTwip,
+                               (page.paperHeight - page.marginTop - page.marginBottom) * PointsPerTwip);
+    geometry.dpi = layoutDpi();
+    if (geometry.textArea.width() <= 0 || geometry.textArea.height() <= 0)
         raise(err::PathFileAccess);
+
+    pdf::PdfFile file(device);
+    pdf::PdfCanvas canvas(file, geometry);
+    preparePictures(text, canvas);
 
     // The page's text area is the document's page: the layout moves lines, table
-    // rows and pictures that would cross the bottom onto the next page.
-    const QSizeF body = layout.paintRectPixels(dpi).size();
+    // rows and pictures that would cross the bottom onto the next page. Glyphs
+    // go where their advances put them, at any size, as the layout measured them.
+    const QSizeF body(canvas.width(), canvas.height());
+    text.setUseDesignMetrics(true);
+    layOutWithoutShaping(text);
+    wrapPreformattedLines(text);
+    cutLongParagraphs(text);
     text.setDocumentMargin(0);
     text.setPageSize(body);
-
-    QPainter painter;
-    if (!painter.begin(&pdf))
-        raise(err::PathFileAccess);
     QAbstractTextDocumentLayout* textLayout = text.documentLayout();
     const int pages = qMax(1, text.pageCount());
+    const QList<QList<pdf::PageLink>> links = pageLinks(text, body.height(), pages);
+
+    QPainter painter;
+    if (!painter.begin(&canvas))
+        raise(err::PathFileAccess);
     for (int index = 0; index < pages; ++index) {
         if (index > 0)
-            pdf.newPage();
+            canvas.endPage(links[index - 1]);
         const QRectF view(QPointF(0, index * body.height()), body);
         painter.save();
-        painter.setClipRect(QRectF(QPointF(0, 0), body));
         painter.translate(0, -view.top());
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = view;
@@ -117,13 +288,15 @@ void WritePdf(const EngineDocument& document, const WriteOptions& options, QIODe
         textLayout->draw(&painter, context);
         painter.restore();
     }
-    if (!painter.end())
-        raise(err::PathFileAccess);
-    StampCreationDate(bytes, document.info.created);
-    // Qt's information dictionary has no author: an update of the file gives
-    // the whole one.
-    bytes += PdfInformationUpdate(bytes, document.info, creator, QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
-    WriteAll(device, bytes);
+    painter.end();
+    const int pageTree = canvas.finish(links[pages - 1]);
+
+    const QString creator = QStringLiteral("Quillmere");
+    const int metadata = file.writeStream(" /Type /Metadata /Subtype /XML", PdfXmpMetadata(document.info, creator), false);
+    const int info = file.write(PdfInformationDictionary(document.info, creator, creator));
+    const int catalog = file.write("<</Type /Catalog /Pages " + QByteArray::number(pageTree) + " 0 R /Metadata " +
+                                   QByteArray::number(metadata) + " 0 R>>");
+    file.finish(catalog, info);
 }
 
 } // namespace qm::engine

@@ -63,6 +63,10 @@ namespace {
 void settleImportedHints(QTextDocument& document)
 {
     QTextCursor cursor(&document);
+    // A cursor that moves outside an edit block copies its paragraph's text
+    // for the layout each time: in a long paragraph of many breaks that would
+    // take minutes.
+    cursor.beginEditBlock();
     QSet<QTextList*> lists;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (QTextList* list = block.textList())
@@ -88,6 +92,7 @@ void settleImportedHints(QTextDocument& document)
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
+    cursor.endEditBlock();
     for (QTextList* list : std::as_const(lists)) {
         QTextListFormat format = list->format();
         QString prefix = format.numberPrefix();

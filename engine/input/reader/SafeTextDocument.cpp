@@ -98,6 +98,7 @@ void SafeTextDocument::settleImages()
 
     // Last to first, so that replacing one image keeps the positions of the others.
     QTextCursor cursor(this);
+    cursor.beginEditBlock(); // no copy of the paragraph's text for each move
     for (auto it = images.rbegin(); it != images.rend(); ++it) {
         cursor.setPosition(it->position);
         cursor.setPosition(it->position + 1, QTextCursor::KeepAnchor);
@@ -144,6 +145,7 @@ void SafeTextDocument::settleImages()
             cursor.setCharFormat(format);
         }
     }
+    cursor.endEditBlock();
 }
 
 } // namespace qm::engine::reader

@@ -10,7 +10,9 @@
 #include "support/Failure.h"
 #include "tests/common/RtfReader.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -145,6 +147,18 @@ QByteArray odtContent(const QTemporaryDir& dir, const EngineDocument& document)
 {
     const QString odt = writeTo(dir, QStringLiteral("content.odt"), WriteOdt(document));
     return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), odt, QStringLiteral("content.xml")});
+}
+
+// qpdf finds nothing wrong with the file, when it is installed.
+void checkPdf(const QString& pdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty())
+        return;
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    QVERIFY(qpdf.waitForFinished(60000));
+    const QByteArray out = qpdf.readAllStandardOutput() + qpdf.readAllStandardError();
+    QVERIFY2(qpdf.exitCode() == 0 && !out.contains("WARNING"), out.constData());
 }
 
 struct LocaleGuard {
@@ -320,15 +334,156 @@ private slots:
         QCOMPARE(field(u"Creator"_s), u"Quillmere"_s);
         QCOMPARE(field(u"CreationDate"_s), u"2024-03-05T10:00:00+01"_s);
         QCOMPARE(field(u"Pages"_s), u"1"_s);
-        if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
-            QProcess qpdf;
-            qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-            QVERIFY(qpdf.waitForFinished(60000));
-            const QByteArray out = qpdf.readAllStandardOutput() + qpdf.readAllStandardError();
-            QVERIFY2(qpdf.exitCode() == 0 && !out.contains("WARNING"), out.constData());
-        }
+        checkPdf(pdf);
         const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
         QVERIFY2(text.contains(u"Body text"_s), qPrintable(text));
+    }
+
+    // Text in every script comes back out of the PDF as it went in: glyphs
+    // found through the font's map, shaped runs, fonts standing in for missing
+    // characters; every font embedded, the file valid.
+    void pdfTextOfManyScripts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin with ligature letters") << QStringLiteral("café naïve office fluffy Straße");
+        QTest::newRow("Greek and Cyrillic") << QStringLiteral("Καλημέρα Привет");
+        QTest::newRow("Arabic, joined and right to left") << QStringLiteral("مرحبا بالعالم");
+        QTest::newRow("Hebrew") << QStringLiteral("שלום עולם");
+        QTest::newRow("combining marks") << QStringLiteral("e\u0301 a\u0308 n\u0303");
+        QTest::newRow("CJK from a standing-in font") << QStringLiteral("你好世界");
+    }
+    void pdfTextOfManyScripts()
+    {
+        REQUIRE_TOOL("pdftotext");
+        REQUIRE_TOOL("pdffonts");
+        QFETCH(QString, text);
+        const EngineDocument document = test::open(
+            test::crlf("From: a@example.org\nSubject: scripts\nContent-Type: text/html; charset=utf-8\n\n") +
+            "<p>before " + text.toUtf8() + " after</p>");
+        const QString pdf = writeTo(dir_, QStringLiteral("scripts.pdf"), WritePdf(document));
+        QString out = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        // Shaped Arabic reads as its presentation forms, right-to-left runs
+        // come with direction marks.
+        out = out.normalized(QString::NormalizationForm_KC);
+        out.remove(QRegularExpression(QStringLiteral("[\u200e\u200f\u202a-\u202e]")));
+        QVERIFY2(out.contains(text.normalized(QString::NormalizationForm_KC)), qPrintable(out));
+        QVERIFY(out.contains(u"before"_s) && out.contains(u"after"_s));
+        const QStringList fonts = QString::fromUtf8(runTool(QStringLiteral("pdffonts"), {pdf})).split(u'\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fonts.isEmpty());
+        for (const QString& font : fonts)
+            QVERIFY2(font.contains(QRegularExpression(QStringLiteral("CID TrueType +Identity-H +yes +yes +yes"))), qPrintable(font));
+        checkPdf(pdf);
+    }
+
+    // A link's area covers its words, in a paragraph, in a table cell and on
+    // a later page.
+    void pdfLinksCoverTheirWords()
+    {
+        REQUIRE_TOOL("pdftotext");
+        QByteArray html = "<p>See <a href=\"https://example.org/first\">firstlink</a> here.</p>"
+                          "<table border=\"1\"><tr><td>cell <a href=\"https://example.org/cell\">celllink</a></td></tr></table>";
+        for (int i = 0; i < 80; ++i)
+            html += "<p>Filler paragraph " + QByteArray::number(i) + "</p>";
+        html += "<p>At last <a href=\"https://example.org/late\">latelink</a> now.</p>";
+        const EngineDocument document =
+            test::open(test::crlf("From: a@example.org\nSubject: links\nContent-Type: text/html\n\n") + html);
+        const QByteArray bytes = WritePdf(document);
+        const QString pdf = writeTo(dir_, QStringLiteral("links.pdf"), bytes);
+        checkPdf(pdf);
+        // Link areas from the file (its annotations are plain objects), in
+        // page space with y up, and the page each is on.
+        struct Area {
+            QRectF rect;
+            QString uri;
+        };
+        QList<Area> areas;
+        const QRegularExpression annotation(QStringLiteral("/Rect \\[([-\\d.]+) ([-\\d.]+) ([-\\d.]+) ([-\\d.]+)\\].*?/URI \\(([^)]*)\\)"));
+        for (const auto& m : annotation.globalMatch(QString::fromLatin1(bytes)))
+            areas.append({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                 QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                          m.captured(5)});
+        QCOMPARE(areas.size(), 3);
+        // Word boxes from pdftotext, y down from the top of each page.
+        const QByteArray layout = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QXmlStreamReader reader(layout);
+        double pageHeight = 0;
+        int page = 0;
+        QMap<QString, QPair<int, QPointF>> words; // the centre of each word, y up, and its page
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (reader.name() == u"page") {
+                ++page;
+                pageHeight = reader.attributes().value(QStringLiteral("height")).toDouble();
+            } else if (reader.name() == u"word") {
+                const auto a = reader.attributes();
+                const QPointF centre((a.value(QStringLiteral("xMin")).toDouble() + a.value(QStringLiteral("xMax")).toDouble()) / 2,
+                                     pageHeight - (a.value(QStringLiteral("yMin")).toDouble() + a.value(QStringLiteral("yMax")).toDouble()) / 2);
+                words.insert(reader.readElementText(), {page, centre});
+            }
+        }
+        QVERIFY(page >= 2);
+        for (const auto& [word, uri] : {std::pair{u"firstlink"_s, u"https://example.org/first"_s},
+                                        std::pair{u"celllink"_s, u"https://example.org/cell"_s},
+                                        std::pair{u"latelink"_s, u"https://example.org/late"_s}}) {
+            QVERIFY2(words.contains(word), qPrintable(word));
+            const auto found = std::find_if(areas.begin(), areas.end(), [&](const Area& a) { return a.uri == uri; });
+            QVERIFY(found != areas.end());
+            QVERIFY2(found->rect.normalized().contains(words.value(word).second),
+                     qPrintable(word + u" not in its link's area"_s));
+        }
+        // The last link is on the last page: its annotation belongs to that page.
+        const qsizetype lastPage = bytes.lastIndexOf("/Type /Page ");
+        QVERIFY(bytes.indexOf("https://example.org/late") < lastPage);
+        QVERIFY(words.value(u"latelink"_s).first == page);
+    }
+
+    // Pictures: a JPEG of the message goes into the file as it is; a picture
+    // with transparency keeps it; each picture is in the file once however
+    // often it shows.
+    void pdfPicturesAsTheyAre()
+    {
+        REQUIRE_TOOL("pdfimages");
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(QColor(200, 120, 40));
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(photo.save(&buffer, "JPEG", 80));
+        }
+        QImage clear(20, 20, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        clear.setPixelColor(5, 5, Qt::red);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(clear.save(&buffer, "PNG"));
+        }
+        const EngineDocument document = test::open(
+            test::crlf("From: a@example.org\nSubject: pictures\nContent-Type: multipart/related; boundary=\"b\"\n\n"
+                       "--b\nContent-Type: text/html\n\n<p><img src=\"cid:photo\"> <img src=\"cid:clear\"> "
+                       "<img src=\"cid:photo\"></p>\n--b\nContent-Type: image/jpeg\nContent-ID: <photo>\n"
+                       "Content-Transfer-Encoding: base64\n\n") + jpeg.toBase64() +
+            test::crlf("\n--b\nContent-Type: image/png\nContent-ID: <clear>\nContent-Transfer-Encoding: base64\n\n") +
+            png.toBase64() + "\r\n--b--\r\n");
+        const QByteArray bytes = WritePdf(document);
+        QVERIFY(bytes.contains(jpeg));
+        QCOMPARE(bytes.count(jpeg), 1);
+        const QString pdf = writeTo(dir_, QStringLiteral("pictures.pdf"), bytes);
+        checkPdf(pdf);
+        const QStringList images = QString::fromUtf8(runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}))
+                                       .split(u'\n', Qt::SkipEmptyParts)
+                                       .mid(2);
+        QStringList kinds;
+        for (const QString& line : images) {
+            const QStringList columns = line.simplified().split(u' ');
+            kinds << columns.value(2) + u' ' + columns.value(3) + u'x' + columns.value(4) + u' ' + columns.value(8);
+        }
+        // The photo shows twice from one image; the clear picture and its mask.
+        QCOMPARE(kinds, (QStringList{u"image 64x48 jpeg"_s, u"image 20x20 image"_s, u"smask 20x20 image"_s,
+                                     u"image 64x48 jpeg"_s}));
     }
 
     // A long message goes on over pages; no line is lost at a page break.
@@ -613,6 +768,10 @@ private slots:
             << "<table><tr><td><table><tr><td> </td><td>product words</td></tr></table>"
                "<table><tr><td>$201.42</td><td></td></tr></table></td></tr></table>"
             << "\tproduct words\n$201.42\t\n";
+        QTest::newRow("tables one after another")
+            << "<table><tr><td><table><tr><td>a</td><td>b</td></tr></table>"
+               "<table><tr><td>c</td><td>d</td></tr></table></td></tr></table>"
+            << "a\tb\nc\td\n";
         QTest::newRow("spanned cells once")
             << "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>"
             << "a\tb\tc\nd\te\n";

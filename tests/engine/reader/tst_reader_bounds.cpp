@@ -2,7 +2,7 @@
 // tags past the budget, cells spanning thousands of columns and rows, a
 // million parts. Each is linear or capped, and a cap says so in the document
 // where it applies. The times and the memory are measured by
-// bench/bounds_bench.sh; these check the shape of what comes out.
+// bench/cost_bench.sh; these check the shape of what comes out.
 
 #include "ReaderTestSupport.h"
 

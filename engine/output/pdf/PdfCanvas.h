@@ -1,0 +1,70 @@
+#pragma once
+// A paint device whose pages are PDF pages: whatever Qt's text layout paints
+// on it (text, rules, borders, backgrounds, list bullets, pictures) becomes
+// PDF content. Text is written as text in the fonts it was laid out in,
+// embedded as subsets, so it stays selectable and searchable; the font data
+// each face needs is read once per process (TrueTypeFont.h).
+//
+// Coordinates are the layout's pixels, at the resolution given, with the
+// origin at the top left of the page's text area.
+
+#include "PdfFile.h"
+#include "TrueTypeFont.h"
+
+#include <QHash>
+#include <QList>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QRectF>
+#include <QSizeF>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qm::engine::pdf {
+
+struct PageGeometry {
+    QSizeF paper;     // in points
+    QRectF textArea;  // in points from the top left of the paper
+    int dpi = 96;     // pixels of the layout per inch
+};
+
+// Whether a character's glyph is the one the font's character map gives, as
+// it is drawn: scripts without contextual forms, reordering or marks placed on
+// other characters.
+bool DrawnAsMapped(char32_t c);
+
+// A link of a page: its area in the layout's pixels on that page, and where it leads.
+struct PageLink {
+    QRectF area;
+    QByteArray uri; // printable ASCII, as SafeLinkTarget gives it
+};
+
+class PdfCanvas : public QPaintDevice {
+public:
+    PdfCanvas(PdfFile& file, const PageGeometry& geometry);
+    ~PdfCanvas() override;
+
+    // Pictures whose original bytes are JPEG go into the file as they are:
+    // the image with this cache key is drawn from these bytes.
+    void passThroughJpeg(qint64 cacheKey, const QByteArray& jpeg);
+
+    // Ends the page painted so far (its links given) and starts the next.
+    void endPage(const QList<PageLink>& links);
+    // Ends the last page and writes what the pages share; returns the page
+    // tree's object number.
+    int finish(const QList<PageLink>& links);
+
+    QPaintEngine* paintEngine() const override;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    class Engine;
+    friend class Engine;
+    std::unique_ptr<Engine> engine_;
+};
+
+} // namespace qm::engine::pdf
