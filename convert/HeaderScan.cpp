@@ -55,16 +55,20 @@ QByteArray unfolded(QByteArrayView first, LineCursor& lines)
 
 } // namespace
 
-HeaderValues ScanHeaderLines(const QByteArray& text, GuardedSteps& run)
+bool AllFound(const HeaderValues& values)
 {
-    HeaderValues values;
+    return !values.subject.isEmpty() && !values.from.isEmpty() && !values.to.isEmpty() && !values.date.isEmpty();
+}
+
+HeaderValues ScanHeaderLines(const QByteArray& text, GuardedSteps& run, HeaderValues values)
+{
     // The lines are walked in place rather than split ahead (146), so the scan
     // stays linear and light on a message of any size. A failure while scanning
     // (148 to 178) ends the scan and the run goes on with the body tag (180).
     run.step(146, [] {});
     run.step(148, [&] {
         LineCursor lines(text);
-        while (!lines.atEnd()) {
+        while (!AllFound(values) && !lines.atEnd()) {
             const QByteArrayView line = lines.take();
             if (line.isEmpty())
                 continue;
@@ -78,9 +82,6 @@ HeaderValues ScanHeaderLines(const QByteArray& text, GuardedSteps& run)
                 values.to = unfolded(line, lines);
             else if (line.startsWith("Date: "))
                 values.date = unfolded(line, lines);
-            if (!values.subject.isEmpty() && !values.from.isEmpty() && !values.to.isEmpty() &&
-                !values.date.isEmpty())
-                break;
         }
     });
     return values;

@@ -16,7 +16,12 @@ struct HeaderValues {
     QByteArray date;
 };
 
-// Steps 146 to 178: scan the lines of the message for the four fields.
-HeaderValues ScanHeaderLines(const QByteArray& text, GuardedSteps& run);
+// Steps 146 to 178: scan the lines of the message for the four fields; `found`
+// holds what earlier lines gave when a large message is scanned in pieces,
+// each ending at a line that no folded line continues.
+HeaderValues ScanHeaderLines(const QByteArray& text, GuardedSteps& run, HeaderValues found = {});
+
+// Whether all four values are found (the scan stops there).
+bool AllFound(const HeaderValues& values);
 
 } // namespace qm

@@ -5,10 +5,18 @@
 #include "ReadFileToString.h"
 
 #include "engine/input/MessageOutline.h"
+#include "support/FileDescriptor.h"
+#include "support/Failure.h"
 #include "support/FileUtils.h"
 #include "support/GuardedSteps.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm {
 
@@ -79,10 +87,17 @@ bool showsTextBefore(const QByteArray& text, qsizetype from, qsizetype to)
 
 } // namespace
 
+namespace {
+
+// Steps 182 to 188 once the outline and the body tag (at `pos`) are known.
+PreparedText placeAt(const QByteArray& text, const engine::MessageOutline& outline, qsizetype pos,
+                     const HeaderValues& values, GuardedSteps& run);
+
+} // namespace
+
 PreparedText PlaceHeaderBlock(const QByteArray& text, const HeaderValues& values, GuardedSteps& run)
 {
     qsizetype pos = -1;
-    qsizetype close = -1;
     engine::MessageOutline outline;
     // Only a body tag of the HTML the engine will show as HTML takes the block:
     // a plain-text message that mentions "<body>", a Subject such as "<body>" or
@@ -92,6 +107,15 @@ PreparedText PlaceHeaderBlock(const QByteArray& text, const HeaderValues& values
         outline = engine::OutlineMessage(text);
         pos = findBodyTag(text, outline.htmlBegin, outline.htmlEnd);
     });
+    return placeAt(text, outline, pos, values, run);
+}
+
+namespace {
+
+PreparedText placeAt(const QByteArray& text, const engine::MessageOutline& outline, qsizetype pos,
+                     const HeaderValues& values, GuardedSteps& run)
+{
+    qsizetype close = -1;
     if (run.test(182, [&] { return pos < 0; }))
         return {text, -1, {}};
     run.step(184, [&] { close = text.indexOf('>', pos); });
@@ -107,6 +131,8 @@ PreparedText PlaceHeaderBlock(const QByteArray& text, const HeaderValues& values
     });
     return prepared;
 }
+
+} // namespace
 
 QByteArray PreparedText::joined() const
 {
@@ -125,8 +151,132 @@ QByteArray InsertHeaderBlock(const QByteArray& text, const HeaderValues& values,
     return PlaceHeaderBlock(text, values, run).joined();
 }
 
+namespace {
+
+// A large message is read in pieces of this size.
+constexpr qint64 Piece = 4 * 1024 * 1024;
+
+bool readAt(int fd, QByteArray& into, qint64 offset, qint64 length)
+{
+    into.resize(qsizetype(length));
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, into.data() + done, size_t(length - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool writeAt(int fd, const QByteArray& bytes, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The four values from a large file read piece by piece, each piece ending
+// where no folded line continues; nothing when a piece has no such end.
+std::optional<HeaderValues> scanLargeFile(int fd, qint64 size, GuardedSteps& run)
+{
+    HeaderValues values;
+    QByteArray piece;
+    for (qint64 offset = 0; offset < size && !AllFound(values);) {
+        const qint64 length = qMin(Piece, size - offset);
+        if (!readAt(fd, piece, offset, length))
+            return std::nullopt;
+        qsizetype cut = piece.size();
+        if (offset + length < size) {
+            cut = -1;
+            for (qsizetype lf = piece.lastIndexOf('\n', piece.size() - 2); lf >= 0; lf = piece.lastIndexOf('\n', lf - 1)) {
+                if (piece[lf + 1] != ' ' && piece[lf + 1] != '\t') {
+                    cut = lf + 1;
+                    break;
+                }
+                if (lf == 0)
+                    break;
+            }
+            if (cut <= 0)
+                return std::nullopt;
+            piece.truncate(cut);
+        }
+        values = ScanHeaderLines(piece, run, values);
+        offset += cut;
+    }
+    return values;
+}
+
+// Inserts `block` at `at` of the open file, moving what follows it from the
+// end backwards, a piece at a time.
+bool insertInFile(int fd, qint64 size, qint64 at, const QByteArray& block)
+{
+    QByteArray piece;
+    for (qint64 end = size; end > at;) {
+        const qint64 begin = qMax(at, end - Piece);
+        if (!readAt(fd, piece, begin, end - begin) || !writeAt(fd, piece, begin + block.size()))
+            return false;
+        end = begin;
+    }
+    return writeAt(fd, block, at);
+}
+
+// Steps 144 to 190 for a large message, which is never held in memory whole:
+// its lines are scanned a piece at a time, only the HTML that takes the block
+// is read, and the block goes into the file in place. False when the message
+// must be read whole after all (it needs mending, has a line too long to judge
+// in pieces, or a piece cannot be read).
+bool prepareLargeMessage(const QString& temporaryPath, GuardedSteps& run)
+{
+    FileDescriptor file = FileDescriptor::open(QFile::encodeName(temporaryPath), O_RDWR | O_NOFOLLOW);
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size < engine::LargeMessageFile)
+        return false;
+    const qint64 size = info.st_size;
+    const std::optional<engine::MessageOutline> found = engine::OutlineMessageFile(file.get(), size);
+    if (!found)
+        return false;
+    run.step(144, [] {});
+    const std::optional<HeaderValues> values = scanLargeFile(file.get(), size, run);
+    if (!values)
+        return false;
+    // The HTML that takes the block, with positions from its start.
+    engine::MessageOutline outline = *found;
+    QByteArray html;
+    if (outline.htmlBegin >= 0) {
+        if (!readAt(file.get(), html, outline.htmlBegin, outline.htmlEnd - outline.htmlBegin))
+            return false;
+        outline.htmlEnd -= outline.htmlBegin;
+    }
+    const qint64 htmlBegin = outline.htmlBegin;
+    outline.htmlBegin = htmlBegin >= 0 ? 0 : -1;
+    qsizetype pos = -1;
+    run.step(180, [&] { pos = findBodyTag(html, outline.htmlBegin, outline.htmlEnd); });
+    const PreparedText prepared = placeAt(html, outline, pos, *values, run);
+    html = QByteArray();
+    run.step(190, [&] {
+        if (prepared.at >= 0 && !insertInFile(file.get(), size, htmlBegin + prepared.at, prepared.block))
+            raiseErrno(errno, temporaryPath);
+    });
+    return true;
+}
+
+} // namespace
+
 void PrepareMessage(const QString& temporaryPath, GuardedSteps& run)
 {
+    if (prepareLargeMessage(temporaryPath, run))
+        return;
     QByteArray text;
     run.step(144, [&] { text = ReadFileToString(temporaryPath, run.boxes()); });
     const HeaderValues values = ScanHeaderLines(text, run);

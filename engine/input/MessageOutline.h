@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace qm::engine {
 
 struct MessageOutline {
@@ -19,6 +21,15 @@ struct MessageOutline {
 };
 
 MessageOutline OutlineMessage(const QByteArray& bytes);
+
+// From this size on a message file is judged in pieces first, so that it is
+// never held in memory whole.
+inline constexpr qint64 LargeMessageFile = 8 * 1024 * 1024;
+
+// The same for a large message file read in pieces from `fd`; nothing when the
+// file must be read whole for it (it needs mending, is no message, or has a
+// line too long to judge in pieces).
+std::optional<MessageOutline> OutlineMessageFile(int fd, qint64 size);
 
 // One header value for display: encoded words decoded, raw 8-bit text read in
 // `charset` when it fits, else as UTF-8 when valid, else as windows-1252.

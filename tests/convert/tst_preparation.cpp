@@ -1,6 +1,7 @@
 // Preparing a message: the header scan and the block after the body start tag.
 #include "convert/MessagePreparation.h"
 #include "engine/input/HeaderBlockMarker.h"
+#include "engine/input/MessageOutline.h"
 #include "engine/input/OpenDocument.h"
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"
@@ -58,6 +59,8 @@ private slots:
     void specialFiles();
     void failedWriteIsReportedAtItsStep();
     void largeMessageKeepsEveryByte();
+    void largeFilePreparedInPieces_data();
+    void largeFilePreparedInPieces();
 };
 
 void PreparationTest::preparedText_data()
@@ -310,6 +313,41 @@ void PreparationTest::largeMessageKeepsEveryByte()
     test::RecordingMessageBoxes boxes;
     QCOMPARE(prepare(input, boxes),
              QByteArray("Subject: big\r\nContent-Type: text/html\r\n\r\n<body><br><br>Subject: big<br><br><br>") + body);
+}
+
+// A file of 8 MiB or more is prepared a piece at a time and the block goes
+// into it in place: the result is the same as preparing it whole.
+void PreparationTest::largeFilePreparedInPieces_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray base64Line = QByteArray(76, 'Q') + "\r\n";
+    const QByteArray attachment = "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                                  base64Line.repeated(9 * 1024 * 1024 / 78);
+    const QByteArray head = "From: a@example.org\r\nSubject: big\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    const QByteArray html = "--b\r\nContent-Type: text/html\r\n\r\n<html><body><p>the body</p></body></html>\r\n";
+    QTest::newRow("HTML before a large attachment") << head + html + attachment + "--b--\r\n";
+    QTest::newRow("HTML after a large attachment") << head + attachment + html + "--b--\r\n";
+    QByteArray lines;
+    for (int i = 0; i < 800000; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    QTest::newRow("the To line far into the file, folded")
+        << head + html + "--b\r\nContent-Type: text/plain\r\n\r\n" + lines + "To: late@example.org,\r\n  later@example.org\r\n" +
+               "Date: Mon, 1 Jan 2024 10:00:00 +0000\r\n--b--\r\n";
+    QTest::newRow("mended: a blank line first") << "\r\n" + head + html + attachment + "--b--\r\n";
+    QTest::newRow("one line longer than a piece")
+        << "From: a@example.org\r\nSubject: big\r\nContent-Type: text/html\r\n\r\n<body>" + QByteArray(9 * 1024 * 1024, 'w') + "\r\n";
+}
+
+void PreparationTest::largeFilePreparedInPieces()
+{
+    QFETCH(QByteArray, input);
+    QVERIFY(input.size() >= engine::LargeMessageFile);
+    test::RecordingMessageBoxes boxes;
+    GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
+    const QByteArray whole = withoutMarker(InsertHeaderBlock(input, ScanHeaderLines(input, run), run));
+    QVERIFY(whole.contains("Subject: big"));
+    QCOMPARE(prepare(input, boxes), whole);
+    QVERIFY(boxes.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PreparationTest)

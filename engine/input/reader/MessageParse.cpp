@@ -40,51 +40,55 @@ bool hasKnownField(GMimeObject* object, bool contentFields)
 
 } // namespace
 
+bool BoundaryBudget::pastBudget(QByteArrayView text)
+{
+    if (text.startsWith("--") && !boundaries_.isEmpty()) {
+        // "--boundary", "--boundary--", maybe with white space after.
+        QByteArrayView name = text.sliced(2).trimmed();
+        if (name.endsWith("--") && !boundaries_.contains(name.toByteArray()))
+            name.chop(2);
+        if (boundaries_.contains(name.toByteArray()) && ++lines_ > budget_)
+            return true;
+    }
+    // A declaration, in a field or a folded line of one.
+    for (qsizetype at = 0; (at = text.indexOf("oundary", at)) >= 0;) {
+        at += 7;
+        if (at < 8 || (text[at - 8] | 0x20) != 'b')
+            continue;
+        qsizetype i = at;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i >= text.size() || text[i] != '=')
+            continue;
+        ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        qsizetype stop = i;
+        if (i < text.size() && text[i] == '"') {
+            stop = text.indexOf('"', ++i);
+            if (stop < 0)
+                stop = text.size();
+        } else {
+            while (stop < text.size() && text[stop] != ';' && text[stop] != ' ' && text[stop] != '\t' &&
+                   text[stop] != '\r')
+                ++stop;
+        }
+        if (stop > i)
+            boundaries_.insert(text.sliced(i, stop - i).toByteArray());
+    }
+    return false;
+}
+
 qsizetype partBudgetEnd(QByteArrayView bytes, int budget)
 {
-    QSet<QByteArray> boundaries;
-    int lines = 0;
+    BoundaryBudget lines(budget);
     const char* data = bytes.data();
     const char* end = data + bytes.size();
     for (const char* line = data; line < end;) {
         const char* lf = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
-        const char* next = lf ? lf + 1 : end;
-        const QByteArrayView text(line, (lf ? lf : end) - line);
-        if (text.startsWith("--") && !boundaries.isEmpty()) {
-            // "--boundary", "--boundary--", maybe with white space after.
-            QByteArrayView name = text.sliced(2).trimmed();
-            if (name.endsWith("--") && !boundaries.contains(name.toByteArray()))
-                name.chop(2);
-            if (boundaries.contains(name.toByteArray()) && ++lines > budget)
-                return line - data;
-        }
-        // A declaration, in a field or a folded line of one.
-        for (qsizetype at = 0; (at = text.indexOf("oundary", at)) >= 0;) {
-            at += 7;
-            if (at < 8 || (text[at - 8] | 0x20) != 'b')
-                continue;
-            qsizetype i = at;
-            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-                ++i;
-            if (i >= text.size() || text[i] != '=')
-                continue;
-            ++i;
-            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-                ++i;
-            qsizetype stop = i;
-            if (i < text.size() && text[i] == '"') {
-                stop = text.indexOf('"', ++i);
-                if (stop < 0)
-                    stop = text.size();
-            } else {
-                while (stop < text.size() && text[stop] != ';' && text[stop] != ' ' && text[stop] != '\t' &&
-                       text[stop] != '\r')
-                    ++stop;
-            }
-            if (stop > i)
-                boundaries.insert(text.sliced(i, stop - i).toByteArray());
-        }
-        line = next;
+        if (lines.pastBudget(QByteArrayView(line, (lf ? lf : end) - line)))
+            return line - data;
+        line = lf ? lf + 1 : end;
     }
     return -1;
 }
@@ -105,26 +109,40 @@ ParsedMessage::~ParsedMessage()
 
 ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source)
 {
-    ParsedMessage parsed;
     if (!beginsLikeMessage(bytes)) {
         qCDebug(lcEngine) << "Not a message: the file does not begin with a header field";
-        return parsed;
+        return {};
     }
     const qsizetype budgetEnd = partBudgetEnd(bytes);
+    if (source)
+        return parseMessageStream(source, budgetEnd);
+    ParsedMessage parsed;
+    // The stream only reads the array, so it may wrap the bytes in place.
+    parsed.borrowed_ = g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.constData())),
+                                             gsize(budgetEnd >= 0 ? budgetEnd : bytes.size()));
+    GRef<GMimeStream> stream(g_mime_stream_mem_new());
+    g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(stream.get()), parsed.borrowed_);
+    parsed.construct(std::move(stream), budgetEnd);
+    return parsed;
+}
+
+ParsedMessage parseMessageStream(GMimeStream* source, qsizetype budgetEnd)
+{
+    ParsedMessage parsed;
+    parsed.construct(budgetEnd >= 0 ? GRef<GMimeStream>(g_mime_stream_substream(source, 0, budgetEnd))
+                                    : GRef<GMimeStream>(GMIME_STREAM(g_object_ref(source))),
+                     budgetEnd);
+    return parsed;
+}
+
+void ParsedMessage::construct(GRef<GMimeStream> stream, qsizetype budgetEnd)
+{
+    ParsedMessage& parsed = *this;
+    parsed.stream_ = std::move(stream);
     parsed.partsLeftOut_ = budgetEnd >= 0;
     if (parsed.partsLeftOut_)
         qCDebug(lcEngine) << "The message has more than" << MaxBoundaryLines
                           << "boundary lines; it is read up to byte" << budgetEnd;
-    if (source) {
-        parsed.stream_ = budgetEnd >= 0 ? GRef<GMimeStream>(g_mime_stream_substream(source, 0, budgetEnd))
-                                        : GRef<GMimeStream>(GMIME_STREAM(g_object_ref(source)));
-    } else {
-        // The stream only reads the array, so it may wrap the bytes in place.
-        parsed.borrowed_ = g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(bytes.constData())),
-                                                 gsize(budgetEnd >= 0 ? budgetEnd : bytes.size()));
-        parsed.stream_ = GRef<GMimeStream>(g_mime_stream_mem_new());
-        g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(parsed.stream_.get()), parsed.borrowed_);
-    }
     GRef<GMimeParser> parser(g_mime_parser_new_with_stream(parsed.stream_.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
@@ -135,7 +153,6 @@ ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source)
         qCDebug(lcEngine) << "Not a message: its header has no field a message would have";
         parsed.message_ = GRef<GMimeMessage>();
     }
-    return parsed;
 }
 
 bool looksLikeHtml(const QByteArray& bytes)

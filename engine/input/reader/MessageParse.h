@@ -5,6 +5,8 @@
 #include "GMimeSupport.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QSet>
 
 namespace qm::engine::reader {
 
@@ -28,6 +30,9 @@ public:
 
 private:
     friend ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source);
+    friend ParsedMessage parseMessageStream(GMimeStream* source, qsizetype budgetEnd);
+    // Parses the message from `stream` (already cut at the part budget's end).
+    void construct(GRef<GMimeStream> stream, qsizetype budgetEnd);
     GRef<GMimeMessage> message_;
     GRef<GMimeStream> stream_;
     GByteArray* borrowed_ = nullptr; // wraps the caller's bytes; never frees them
@@ -38,6 +43,22 @@ private:
 // can hold a million empty ones: the parser reads no more than this many
 // boundary lines.
 inline constexpr int MaxBoundaryLines = 10000;
+
+// Counts the boundary lines of a message, line by line, so a file can be
+// judged in pieces: the boundaries it declares ("boundary=" in any of its
+// header fields) and the lines that begin with "--" and one of them.
+class BoundaryBudget {
+public:
+    explicit BoundaryBudget(int budget = MaxBoundaryLines) : budget_(budget) {}
+    // One line, without its line feed: whether it is the boundary line past the
+    // budget.
+    bool pastBudget(QByteArrayView line);
+
+private:
+    QSet<QByteArray> boundaries_;
+    int lines_ = 0;
+    int budget_;
+};
 
 // Where the boundary line past the first `budget` ones begins: the lines that
 // begin with "--" and one of the boundaries the message declares
@@ -50,6 +71,10 @@ qsizetype partBudgetEnd(QByteArrayView bytes, int budget = MaxBoundaryLines);
 // streams give their place in `bytes`. `source`, when given, is a stream of the
 // same bytes to parse instead.
 ParsedMessage parseMessage(const QByteArray& bytes, GMimeStream* source = nullptr);
+
+// The same for a message read from `source`, a stream of the file known to
+// begin like a message and to need no mending, cut at `budgetEnd` (-1: not cut).
+ParsedMessage parseMessageStream(GMimeStream* source, qsizetype budgetEnd);
 
 // Whether text that is not a message reads as an HTML page.
 bool looksLikeHtml(const QByteArray& bytes);

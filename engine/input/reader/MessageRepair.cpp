@@ -86,43 +86,75 @@ bool startsWithNoCase(const char* p, const char* end, const char* word)
     return true;
 }
 
+// For an "rfc822" at `hit`: where the body of the attached message begins, after
+// the header of the part, when it is a part whose Content-Type is
+// message/rfc822; NotAttached when it is not, NoHeaderEnd when the part's
+// header does not end within the bytes, NoLineStart when the line's start is
+// not within them and `wholeLine` is not set.
+constexpr qsizetype NotAttached = -1;
+constexpr qsizetype NoHeaderEnd = -2;
+constexpr qsizetype NoLineStart = -3;
+
+qsizetype attachedMessageStart(const QByteArray& bytes, qsizetype hit, bool startIsLineStart)
+{
+    const char* data = bytes.constData();
+    const char* end = data + bytes.size();
+    // "message/" before it, in a line that starts with "Content-Type:".
+    if (hit < 8 || !startsWithNoCase(data + hit - 8, end, "message/"))
+        return hit < 8 && !startIsLineStart ? NoLineStart : NotAttached;
+    const char* lineStart = data + hit;
+    while (lineStart > data && lineStart[-1] != '\n')
+        --lineStart;
+    if (lineStart == data && !startIsLineStart)
+        return NoLineStart;
+    if (!startsWithNoCase(lineStart, end, "content-type:"))
+        return NotAttached;
+    // The part's header ends at the next empty line.
+    const char* p = lineEnd(data + hit, end);
+    while (p < end) {
+        const char* next = p + 1;
+        if (next < end && *next == '\n')
+            return next + 1 - data;
+        if (next + 1 < end && next[0] == '\r' && next[1] == '\n')
+            return next + 2 - data;
+        p = lineEnd(next, end);
+    }
+    return NoHeaderEnd;
+}
+
 // Where the bodies of attached messages begin: after the header of each part
 // whose Content-Type is message/rfc822.
 std::vector<qsizetype> attachedMessageStarts(const QByteArray& bytes)
 {
     std::vector<qsizetype> starts;
-    const char* data = bytes.constData();
-    const char* end = data + bytes.size();
-    qsizetype from = 0;
-    for (;;) {
+    for (qsizetype from = 0;;) {
         const qsizetype hit = bytes.indexOf("rfc822", from);
         if (hit < 0)
             break;
         from = hit + 6;
-        // "message/" before it, in a line that starts with "Content-Type:".
-        if (hit < 8 || !startsWithNoCase(data + hit - 8, end, "message/"))
-            continue;
-        const char* lineStart = data + hit;
-        while (lineStart > data && lineStart[-1] != '\n')
-            --lineStart;
-        if (!startsWithNoCase(lineStart, end, "content-type:"))
-            continue;
-        // The part's header ends at the next empty line.
-        const char* p = lineEnd(data + hit, end);
-        while (p < end) {
-            const char* next = p + 1;
-            if (next < end && *next == '\n') {
-                starts.push_back(next + 1 - data);
-                break;
-            }
-            if (next + 1 < end && next[0] == '\r' && next[1] == '\n') {
-                starts.push_back(next + 2 - data);
-                break;
-            }
-            p = lineEnd(next, end);
-        }
+        const qsizetype start = attachedMessageStart(bytes, hit, true);
+        if (start >= 0)
+            starts.push_back(start);
     }
     return starts;
+}
+
+// Whether the header starting at `start` ends (with its empty line) within
+// the bytes.
+bool headerEndsWithin(const QByteArray& bytes, qsizetype start)
+{
+    const char* data = bytes.constData();
+    const char* end = data + bytes.size();
+    for (const char* p = data + start; p < end;) {
+        const char* eol = lineEnd(p, end);
+        const char* content = eol > p && eol[-1] == '\r' ? eol - 1 : eol;
+        if (content == p && eol < end)
+            return true;
+        if (eol == end)
+            return false;
+        p = eol + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -189,6 +221,39 @@ MessageRepair::MessageRepair(QByteArray given)
         done = at;
     }
     bytes_.append(given.constData() + done, given.size() - done);
+}
+
+RepairVerdict repairWithin(const QByteArray& window, const RepairWindow& place)
+{
+    const bool fileEnd = place.atFileEnd;
+    if (place.atFileStart) {
+        if (window.startsWith("\xEF\xBB\xBF") || (!window.isEmpty() && isBlank(window.at(0))))
+            return RepairVerdict::Unsure; // mended, or not a message at all
+        if (!beginsLikeMessage(window))
+            return RepairVerdict::Unsure;
+        if (!fileEnd && !headerEndsWithin(window, 0))
+            return RepairVerdict::Unsure;
+        if (firstStrayLine(window, 0, true) > 0)
+            return RepairVerdict::Mended;
+    }
+    for (qsizetype from = place.ownBegin;;) {
+        const qsizetype hit = window.indexOf("rfc822", from);
+        if (hit < 0 || hit >= place.ownEnd)
+            break;
+        from = hit + 6;
+        const qsizetype start = attachedMessageStart(window, hit, place.atFileStart);
+        if (start == NotAttached)
+            continue;
+        if (start == NoLineStart || (start == NoHeaderEnd && !fileEnd))
+            return RepairVerdict::Unsure;
+        if (start == NoHeaderEnd)
+            continue;
+        if (!fileEnd && !headerEndsWithin(window, start))
+            return RepairVerdict::Unsure;
+        if (firstStrayLine(window, start, true) >= 0)
+            return RepairVerdict::Mended;
+    }
+    return RepairVerdict::Unchanged;
 }
 
 qsizetype MessageRepair::toGiven(qsizetype position) const

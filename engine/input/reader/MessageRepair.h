@@ -40,6 +40,23 @@ private:
     std::vector<Insertion> insertions_;
 };
 
+// A file judged in pieces: whether the mending above would change the part of
+// it in a window of its bytes. The window owns the "rfc822" found in
+// [ownBegin, ownEnd); the bytes around them are there to look back to the
+// start of their line and ahead to the end of the header after them.
+struct RepairWindow {
+    qsizetype ownBegin = 0;
+    qsizetype ownEnd = 0;
+    bool atFileStart = false; // the window begins the file: its header is judged too
+    bool atFileEnd = false;
+};
+enum class RepairVerdict {
+    Unchanged,
+    Mended,
+    Unsure, // the window is too small to tell, or the file is no message
+};
+RepairVerdict repairWithin(const QByteArray& window, const RepairWindow& place);
+
 // Whether the bytes start like a message: an mbox "From " line or a header
 // field ("Name: value").
 bool beginsLikeMessage(const QByteArray& bytes);

@@ -4,6 +4,7 @@
 #include "DocumentBuilder.h"
 #include "FlowedText.h"
 #include "GMimeSupport.h"
+#include "MessageFileScan.h"
 #include "MessageParse.h"
 #include "MessageRenderer.h"
 #include "MessageRepair.h"
@@ -41,12 +42,9 @@ Failure readFailure(int errnoValue, const QString& path)
     }
 }
 
-struct FileContent {
-    QByteArray bytes;
-    FileDescriptor file; // still open, at its end
-};
-
-FileContent readWholeFile(const QString& path)
+// The file opened for reading, with its size; a failure when it cannot be
+// read or is no regular file.
+FileDescriptor openForReading(const QString& path, qint64& size)
 {
     // Non-blocking, so that a pipe or device in the file's place cannot stall the open.
     FileDescriptor fd = FileDescriptor::open(QFile::encodeName(path), O_RDONLY | O_NONBLOCK);
@@ -57,14 +55,71 @@ FileContent readWholeFile(const QString& path)
         const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         raise(readFailure(error == ENOENT ? EIO : error, path));
     }
-    FileContent content;
-    content.bytes.reserve(qsizetype(info.st_size));
-    if (!ReadAllBytes(fd.get(), content.bytes)) {
+    size = info.st_size;
+    return fd;
+}
+
+QByteArray readWhole(int fd, qint64 size, const QString& path)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size));
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !ReadAllBytes(fd, bytes)) {
         const int error = errno;
         raise(readFailure(error == ENOENT ? EIO : error, path));
     }
-    content.file = std::move(fd);
-    return content;
+    return bytes;
+}
+
+// The parsed message rendered into the document: its body, its parts, its
+// information.
+void renderParsed(const ParsedMessage& message, SafeTextDocument& document, DocumentBuilder& builder,
+                  EngineDocument& result)
+{
+    outlook::ExpandTnefParts(message.get()); // winmail.dat: its body and attachments
+    MessageResources resources;
+    resources.indexParts(g_mime_message_get_mime_part(message.get()));
+    document.setMessageResources(&resources);
+    renderMessage(message.get(), builder, resources);
+    if (message.partsLeftOut())
+        builder.appendLine(QStringLiteral("[This message has more parts than a document can show: the rest of "
+                                          "its parts are left out.]"));
+    builder.settleImages();
+    document.seal();
+    const MessageHeaders headers = readHeaders(message.get());
+    result.info.title = headers.subject;
+    result.info.author = headers.from;
+    if (const char* id = g_mime_message_get_message_id(message.get()))
+        result.info.messageId = QString::fromUtf8(id);
+    if (headers.dateTime.isValid())
+        result.info.created = headers.dateTime;
+}
+
+// A large message that needs no mending, parsed from its file: the parts'
+// content (large attachments above all) is read from the file when needed and
+// the file is never held in memory whole. Nothing when the file must be read
+// whole after all.
+std::optional<EngineDocument> openLargeFile(FileDescriptor& file, qint64 size, const PageSetup& page)
+{
+    const std::optional<qint64> budgetEnd = ScanMessageFile(file.get(), size);
+    if (!budgetEnd)
+        return std::nullopt;
+    ensureGMime();
+    const int duplicate = ::dup(file.get());
+    if (duplicate < 0)
+        return std::nullopt;
+    GRef<GMimeStream> source(g_mime_stream_fs_new(duplicate));
+    ParsedMessage message = parseMessageStream(source.get(), *budgetEnd);
+    source = GRef<GMimeStream>(); // the message holds it as long as it needs it
+    if (!message)
+        return std::nullopt; // shown as text, which needs the bytes
+    auto document = std::make_unique<SafeTextDocument>();
+    EngineDocument result;
+    result.page = page;
+    DocumentBuilder builder(*document, page);
+    renderParsed(message, *document, builder, result);
+    document->seal();
+    result.text = std::move(document);
+    return result;
 }
 
 // `file`, when open, holds the same bytes as `given`: a message that needs no
@@ -90,23 +145,7 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
         repair.reset(); // the parts read from the file from here on
     source = GRef<GMimeStream>(); // the message holds it as long as it needs it
     if (message) {
-        outlook::ExpandTnefParts(message.get()); // winmail.dat: its body and attachments
-        MessageResources resources;
-        resources.indexParts(g_mime_message_get_mime_part(message.get()));
-        document->setMessageResources(&resources);
-        renderMessage(message.get(), builder, resources);
-        if (message.partsLeftOut())
-            builder.appendLine(QStringLiteral("[This message has more parts than a document can show: the rest of "
-                                              "its parts are left out.]"));
-        builder.settleImages();
-        document->seal();
-        const MessageHeaders headers = readHeaders(message.get());
-        result.info.title = headers.subject;
-        result.info.author = headers.from;
-        if (const char* id = g_mime_message_get_message_id(message.get()))
-            result.info.messageId = QString::fromUtf8(id);
-        if (headers.dateTime.isValid())
-            result.info.created = headers.dateTime;
+        renderParsed(message, *document, builder, result);
         rendered = true;
     }
     if (!rendered && !repair->text().isEmpty()) {
@@ -134,8 +173,14 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
 EngineDocument OpenDocument(const QString& path, const PageSetup& page)
 {
     qCDebug(lcEngine) << "Opening" << path;
-    FileContent content = readWholeFile(path);
-    return openBytes(std::move(content.bytes), page, std::move(content.file));
+    qint64 size = 0;
+    FileDescriptor file = openForReading(path, size);
+    if (size >= LargeMessageFile) {
+        if (std::optional<EngineDocument> large = openLargeFile(file, size, page))
+            return std::move(*large);
+    }
+    QByteArray bytes = readWhole(file.get(), size, path);
+    return openBytes(std::move(bytes), page, std::move(file));
 }
 
 EngineDocument OpenDocumentFromBytes(const QByteArray& bytes, const PageSetup& page)

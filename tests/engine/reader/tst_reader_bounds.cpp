@@ -2,15 +2,17 @@
 // tags past the budget, cells spanning thousands of columns and rows, a
 // million parts. Each is linear or capped, and a cap says so in the document
 // where it applies. The times and the memory are measured by
-// bench/cost_bench.sh; these check the shape of what comes out.
+// bench/cost.py; these check the shape of what comes out.
 
 #include "ReaderTestSupport.h"
 
 #include "engine/input/reader/HtmlNesting.h"
 #include "engine/input/reader/LongWords.h"
+#include "engine/input/reader/MessageFileScan.h"
 #include "engine/input/reader/MessageParse.h"
 #include "engine/input/reader/MessageRepair.h"
 
+#include <QTemporaryDir>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QtTest>
@@ -206,6 +208,52 @@ private slots:
         QVERIFY(repair.unchanged());
         QCOMPARE(repair.bytes().constData(), message.constData());
         QCOMPARE(repair.text().constData(), message.constData());
+    }
+
+    // A file of 8 MiB or more is judged in pieces and, when it needs no mending,
+    // parsed from the file without being read whole: the verdict agrees with
+    // the mending and the part budget of the whole bytes, and the document is
+    // the same as from the bytes.
+    void largeFileReadInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("inPieces");
+        const QByteArray head = crlf("From: a@example.org\nSubject: big\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+                                     "--b\nContent-Type: text/plain\n\nthe body\n");
+        const QByteArray filler = crlf("--b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n") +
+                                  (QByteArray(76, 'Q') + "\r\n").repeated(5 * 1024 * 1024 / 78);
+        const QByteArray attached = crlf("--b\nContent-Type: message/rfc822\n\nFrom: b@example.org\nSubject: inner\n");
+        QTest::newRow("a large attachment") << head + filler + filler + "--b--\r\n" << true;
+        QTest::newRow("an attached message in a later piece")
+            << head + filler + attached + "\r\ninner body\r\n" + filler + "--b--\r\n" << true;
+        QTest::newRow("an attached message to mend in a later piece")
+            << head + filler + attached + "inner body right after its header\r\n" + filler + "--b--\r\n" << false;
+        QTest::newRow("a byte order mark") << "\xEF\xBB\xBF" + head + filler + filler + "--b--\r\n" << false;
+        QTest::newRow("a line longer than a piece") << head + QByteArray(9 * 1024 * 1024, 'w') + "\r\n--b--\r\n" << false;
+        QByteArray parts;
+        for (int i = 0; i < engine::reader::MaxBoundaryLines + 100; ++i)
+            parts += "--b\r\nContent-Type: text/plain\r\n\r\n" + QByteArray("part text ").repeated(90) + "\r\n";
+        QTest::newRow("the part budget ends in a later piece") << head + parts + "last words\r\n--b--\r\n" << true;
+    }
+    void largeFileReadInPieces()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(bool, inPieces);
+        QVERIFY(message.size() >= engine::LargeMessageFile);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("m.eml"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(message) == message.size());
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<qint64> scan = engine::reader::ScanMessageFile(file.handle(), file.size());
+        QCOMPARE(scan.has_value(), inPieces);
+        if (scan) {
+            QVERIFY(engine::reader::MessageRepair(message).unchanged());
+            QCOMPARE(*scan, qint64(engine::reader::partBudgetEnd(message)));
+        }
+        const QString fromFile = plain(engine::OpenDocument(file.fileName(), engine::PageSetupForLocale(QLocale())));
+        QVERIFY(fromFile.contains(u"the body"_qs));
+        QCOMPARE(fromFile, plain(open(message)));
     }
 };
 
