@@ -486,13 +486,27 @@ private slots:
                                      u"image 64x48 jpeg"_s}));
     }
 
-    // A long message goes on over pages; no line is lost at a page break.
+    // A long message goes on over pages; no line is lost at a page break, nor
+    // where a paragraph longer than a few pages is laid out in pieces.
+    void pdfLongMessageFillsPages_data()
+    {
+        QTest::addColumn<QByteArray>("open");
+        QTest::addColumn<QByteArray>("close");
+        QTest::addColumn<int>("count");
+        QTest::newRow("many paragraphs") << QByteArray("<p>") << QByteArray("</p>") << 150;
+        QTest::newRow("one paragraph of many pages") << QByteArray() << QByteArray(" ") << 1500;
+    }
     void pdfLongMessageFillsPages()
     {
         REQUIRE_TOOL("pdftotext");
+        QFETCH(QByteArray, open);
+        QFETCH(QByteArray, close);
+        QFETCH(int, count);
         QByteArray html = "<html><body>";
-        for (int i = 1; i <= 150; ++i)
-            html += "<p>Paragraph number " + QByteArray::number(i) + " of the long message.</p>";
+        if (open.isEmpty())
+            html += "<p>";
+        for (int i = 1; i <= count; ++i)
+            html += open + "Paragraph number " + QByteArray::number(i) + " of the long message." + close;
         html += "</body></html>";
         const EngineDocument document = test::open(
             test::crlf("From: a@example.org\nSubject: long\nContent-Type: text/html\n\n") + html);
@@ -501,9 +515,15 @@ private slots:
         const int pages = QRegularExpression(QStringLiteral("Pages: +(\\d+)")).match(info).captured(1).toInt();
         QVERIFY2(pages >= 3, qPrintable(info));
         const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
-        for (int i = 1; i <= 150; ++i)
-            QVERIFY2(text.contains(QStringLiteral("Paragraph number %1 of").arg(i)), qPrintable(QString::number(i)));
         QCOMPARE(text.count(u'\f'), pages);
+        const QString words = text.simplified();
+        qsizetype from = 0;
+        for (int i = 1; i <= count; ++i) {
+            const qsizetype at = words.indexOf(QStringLiteral("Paragraph number %1 of the long message.").arg(i), from);
+            QVERIFY2(at >= 0, qPrintable(QString::number(i)));
+            from = at + 1;
+        }
+        QCOMPARE(words.count(QStringLiteral("Paragraph number")), count);
     }
 
     void odtHoldsTablesListsPicturesAndLinks()
