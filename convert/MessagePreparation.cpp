@@ -156,35 +156,6 @@ namespace {
 // A large message is read in pieces of this size.
 constexpr qint64 Piece = 4 * 1024 * 1024;
 
-bool readAt(int fd, QByteArray& into, qint64 offset, qint64 length)
-{
-    into.resize(qsizetype(length));
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, into.data() + done, size_t(length - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool writeAt(int fd, const QByteArray& bytes, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // The four values from a large file read piece by piece, each piece ending
 // where no folded line continues; nothing when a piece has no such end.
 std::optional<HeaderValues> scanLargeFile(int fd, qint64 size, GuardedSteps& run)
@@ -193,7 +164,7 @@ std::optional<HeaderValues> scanLargeFile(int fd, qint64 size, GuardedSteps& run
     QByteArray piece;
     for (qint64 offset = 0; offset < size && !AllFound(values);) {
         const qint64 length = qMin(Piece, size - offset);
-        if (!readAt(fd, piece, offset, length))
+        if (!ReadAt(fd, piece, offset, length))
             return std::nullopt;
         qsizetype cut = piece.size();
         if (offset + length < size) {
@@ -223,11 +194,11 @@ bool insertInFile(int fd, qint64 size, qint64 at, const QByteArray& block)
     QByteArray piece;
     for (qint64 end = size; end > at;) {
         const qint64 begin = qMax(at, end - Piece);
-        if (!readAt(fd, piece, begin, end - begin) || !writeAt(fd, piece, begin + block.size()))
+        if (!ReadAt(fd, piece, begin, end - begin) || !WriteAt(fd, piece, begin + block.size()))
             return false;
         end = begin;
     }
-    return writeAt(fd, block, at);
+    return WriteAt(fd, block, at);
 }
 
 // Steps 144 to 190 for a large message, which is never held in memory whole:
@@ -254,7 +225,7 @@ bool prepareLargeMessage(const QString& temporaryPath, GuardedSteps& run)
     engine::MessageOutline outline = *found;
     QByteArray html;
     if (outline.htmlBegin >= 0) {
-        if (!readAt(file.get(), html, outline.htmlBegin, outline.htmlEnd - outline.htmlBegin))
+        if (!ReadAt(file.get(), html, outline.htmlBegin, outline.htmlEnd - outline.htmlBegin))
             return false;
         outline.htmlEnd -= outline.htmlBegin;
     }

@@ -44,4 +44,31 @@ bool ReadAllBytes(int fd, QByteArray& out)
     }
 }
 
+bool ReadAt(int fd, QByteArray& into, qint64 offset, qint64 length)
+{
+    into.resize(qsizetype(length));
+    for (qint64 done = 0; done < length;) {
+        const ssize_t n = ::pread(fd, into.data() + done, size_t(length - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool WriteAt(int fd, const QByteArray& bytes, qint64 offset)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace qm

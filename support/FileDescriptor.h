@@ -47,4 +47,10 @@ private:
 // False with errno set on a read error.
 bool ReadAllBytes(int fd, QByteArray& out);
 
+// Reads exactly `length` bytes at `offset` into `into` (resized to them), or
+// writes all of `bytes` at `offset`, without moving the file's position;
+// retries interrupted calls. False on an error (errno set) or an early end.
+bool ReadAt(int fd, QByteArray& into, qint64 offset, qint64 length);
+bool WriteAt(int fd, const QByteArray& bytes, qint64 offset);
+
 } // namespace qm

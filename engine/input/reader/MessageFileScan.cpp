@@ -3,11 +3,11 @@
 #include "MessageParse.h"
 #include "MessageRepair.h"
 
+#include "support/FileDescriptor.h"
+
 #include <QByteArray>
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace qm::engine::reader {
 
@@ -18,21 +18,6 @@ namespace {
 constexpr qint64 Window = 4 * 1024 * 1024;
 constexpr qint64 LookBack = 64 * 1024;
 constexpr qint64 LookAhead = 1024 * 1024;
-
-bool readAt(int fd, QByteArray& into, qint64 offset, qint64 length)
-{
-    into.resize(qsizetype(length));
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, into.data() + done, size_t(length - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -47,7 +32,7 @@ std::optional<qint64> ScanMessageFile(int fd, qint64 size)
         const qint64 length = qMin(Window, size - start);
         const bool atEnd = start + length == size;
         const qint64 ownEnd = atEnd ? size : start + length - LookAhead;
-        if (!readAt(fd, window, start, length))
+        if (!ReadAt(fd, window, start, length))
             return std::nullopt;
 
         RepairWindow place;
