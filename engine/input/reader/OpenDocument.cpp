@@ -1,5 +1,6 @@
 #include "engine/input/OpenDocument.h"
 
+#include "AttachmentParts.h"
 #include "CharsetDecoding.h"
 #include "DocumentBuilder.h"
 #include "FlowedText.h"
@@ -17,6 +18,7 @@
 #include "support/FileDescriptor.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -71,10 +73,28 @@ FileContent readWholeFile(const QString& path)
 // mending is then parsed from the file, so that the parts' content (large
 // attachments above all) is read from it when needed instead of being held in
 // memory a second time.
-EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor file = {})
+// The parsed message and the bytes it reads, kept as long as a document's
+// attachments may be read: the message goes before its bytes.
+struct KeptMessage {
+    std::optional<MessageRepair> repair;
+    std::optional<ParsedMessage> parsed;
+};
+
+// The type of the message as given: an Outlook message file or MIME.
+QString originalType(const QByteArray& head)
 {
+    static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    return head.startsWith(compoundFile) ? QStringLiteral("application/vnd.ms-outlook")
+                                         : QStringLiteral("message/rfc822");
+}
+
+EngineDocument openBytes(QByteArray given, const OpenOptions& options, FileDescriptor file = {})
+{
+    const PageSetup& page = options.page;
     ensureGMime();
-    std::optional<MessageRepair> repair(std::in_place, std::move(given));
+    const auto kept = std::make_shared<KeptMessage>();
+    std::optional<MessageRepair>& repair = kept->repair;
+    repair.emplace(std::move(given));
     GRef<GMimeStream> source;
     if (file.valid() && repair->unchanged() && ::lseek(file.get(), 0, SEEK_SET) == 0)
         source = GRef<GMimeStream>(g_mime_stream_fs_new(file.release()));
@@ -85,7 +105,7 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
     DocumentBuilder builder(*document, page);
 
     bool rendered = false;
-    ParsedMessage message = parseMessage(repair->bytes(), source.get());
+    ParsedMessage& message = kept->parsed.emplace(parseMessage(repair->bytes(), source.get()));
     if (message && source)
         repair.reset(); // the parts read from the file from here on
     source = GRef<GMimeStream>(); // the message holds it as long as it needs it
@@ -94,7 +114,9 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
         MessageResources resources;
         resources.indexParts(g_mime_message_get_mime_part(message.get()));
         document->setMessageResources(&resources);
-        renderMessage(message.get(), builder, resources);
+        AttachmentParts attachments(options.attachments, options.attachmentFolder, kept);
+        renderMessage(message.get(), builder, resources, &attachments);
+        result.message.attachments = attachments.attachments();
         if (message.partsLeftOut())
             builder.appendLine(QStringLiteral("[This message has more parts than a document can show: the rest of "
                                               "its parts are left out.]"));
@@ -126,21 +148,58 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
     }
     document->seal();
     result.text = std::move(document);
+    result.message.mode = options.attachments;
+    result.message.folder = options.attachmentFolder;
     return result;
+}
+
+// The message as given, read from its file when a writer asks.
+MessageOriginal originalFile(const QString& path, const QString& name)
+{
+    QFile file(path);
+    MessageOriginal original;
+    original.fileName = name.isEmpty() ? QFileInfo(path).fileName() : name;
+    original.size = file.size();
+    original.mimeType = originalType(file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray());
+    original.read = FileBytesReader(path);
+    return original;
 }
 
 } // namespace
 
 EngineDocument OpenDocument(const QString& path, const PageSetup& page)
 {
+    OpenOptions options;
+    options.page = page;
+    return OpenDocument(path, options);
+}
+
+EngineDocument OpenDocument(const QString& path, const OpenOptions& options)
+{
     qCDebug(lcEngine) << "Opening" << path;
     FileContent content = readWholeFile(path);
-    return openBytes(std::move(content.bytes), page, std::move(content.file));
+    EngineDocument document = openBytes(std::move(content.bytes), options, std::move(content.file));
+    document.message.original = originalFile(options.original.isEmpty() ? path : options.original,
+                                             options.originalName);
+    return document;
 }
 
 EngineDocument OpenDocumentFromBytes(const QByteArray& bytes, const PageSetup& page)
 {
-    return openBytes(bytes, page);
+    OpenOptions options;
+    options.page = page;
+    return OpenDocumentFromBytes(bytes, options);
+}
+
+EngineDocument OpenDocumentFromBytes(const QByteArray& bytes, const OpenOptions& options)
+{
+    EngineDocument document = openBytes(bytes, options);
+    MessageOriginal& original = document.message.original;
+    original.fileName = options.originalName.isEmpty() ? QStringLiteral("message.eml") : options.originalName;
+    original.mimeType = originalType(bytes.left(8));
+    original.size = bytes.size();
+    original.read = [bytes](const ByteSink& sink) { return bytes.isEmpty() || sink(bytes.constData(), bytes.size()); };
+    return document;
 }
 
 } // namespace qm::engine
