@@ -3,7 +3,8 @@
 #include "DocxWriter.h"
 #include "HtmlWriter.h"
 #include "OdtWriter.h"
-#include "PdfWriter.h"
+#include "PdfAttachmentsWriter.h"
+#include "PdfaWriter.h"
 #include "SaveFile.h"
 #include "TextWriter.h"
 #include "rtf/RtfWriter.h"
@@ -18,7 +19,8 @@ const QList<OutputFormat>& OutputFormats()
 {
     static const QList<OutputFormat> formats{
         {QStringLiteral("rtf"), QStringLiteral("rtf"), 6, QStringLiteral("Rich Text Format (default)"), &WriteRtf, false},
-        {QStringLiteral("pdf"), QStringLiteral("pdf"), 17, QStringLiteral("PDF"), &WritePdf, true},
+        {QStringLiteral("pdf"), QStringLiteral("pdf"), 17, QStringLiteral("PDF"), &WritePdfWithAttachments, true},
+        {QStringLiteral("pdfa"), QStringLiteral("pdf"), 99, QStringLiteral("archival PDF (PDF/A-3b) with the message and its attachments inside"), &WritePdfa, true},
         {QStringLiteral("odt"), QStringLiteral("odt"), 23, QStringLiteral("OpenDocument text"), &WriteOdt, false},
         {QStringLiteral("docx"), QStringLiteral("docx"), 16, QStringLiteral("Office Open XML text"), &WriteDocx, false},
         {QStringLiteral("html"), QStringLiteral("html"), 8, QStringLiteral("one self-contained HTML page"), &WriteHtml, false},
