@@ -308,7 +308,7 @@ QByteArray ArchivalXmp(const DocumentInfo& info)
                           "</rdf:Description>\n")
                .arg(QLatin1String(Producer));
     if (!info.messageId.isEmpty())
-        xmp += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:qmail=\"http://quillmere.example/ns/mail/1.0/\">\n"
+        xmp += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:qmail=\"urn:x-quillmere:mail:1.0#\">\n"
                               "<qmail:MessageID>%1</qmail:MessageID>\n"
                               "</rdf:Description>\n")
                    .arg(xml(info.messageId));
@@ -319,7 +319,7 @@ QByteArray ArchivalXmp(const DocumentInfo& info)
         " xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
         "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
         "<pdfaSchema:schema>Quillmere mail message</pdfaSchema:schema>\n"
-        "<pdfaSchema:namespaceURI>http://quillmere.example/ns/mail/1.0/</pdfaSchema:namespaceURI>\n"
+        "<pdfaSchema:namespaceURI>urn:x-quillmere:mail:1.0#</pdfaSchema:namespaceURI>\n"
         "<pdfaSchema:prefix>qmail</pdfaSchema:prefix>\n"
         "<pdfaSchema:property><rdf:Seq><rdf:li rdf:parseType=\"Resource\">\n"
         "<pdfaProperty:name>MessageID</pdfaProperty:name>\n"
