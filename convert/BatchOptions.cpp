@@ -46,6 +46,11 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("skip-existing"), QStringLiteral("Leave inputs whose result exists and is newer than the input.")},
         {QStringLiteral("report"), QStringLiteral("Write one JSON object per input to FILE as each finishes."), QStringLiteral("FILE")},
         {QStringLiteral("format"), QStringLiteral("Write FORMAT: %1.").arg(formatChoices()), QStringLiteral("FORMAT")},
+        {QStringLiteral("attachments"),
+         QStringLiteral("What becomes of attachments: list (default: named in the document), extract (saved into "
+                        "RESULT-attachments/ beside the result), append (shown after the body) or embed (inside "
+                        "a pdf or pdfa result)."),
+         QStringLiteral("MODE")},
         {QStringLiteral("page"), QStringLiteral("Paper of the formats with pages: %1 (default: the locale's).")
                                      .arg(oneOf(engine::PaperNames())),
          QStringLiteral("PAPER")},
@@ -135,6 +140,23 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
         options.format = parser.value(QStringLiteral("format")).toLower();
         if (!engine::OutputFormatNamed(options.format)) {
             error = QStringLiteral("--format needs %1").arg(oneOf(engine::OutputFormatNames()));
+            return false;
+        }
+    }
+    if (parser.isSet(QStringLiteral("attachments"))) {
+        options.attachments = parser.value(QStringLiteral("attachments")).toLower();
+        if (!engine::AttachmentModeNamed(options.attachments)) {
+            error = QStringLiteral("--attachments needs %1").arg(oneOf(engine::AttachmentModeNames()));
+            return false;
+        }
+        const engine::OutputFormat* format = engine::OutputFormatNamed(options.format);
+        if (options.attachments == u"embed" && !format->embedsFiles) {
+            QStringList embedding;
+            for (const engine::OutputFormat& f : engine::OutputFormats())
+                if (f.embedsFiles)
+                    embedding << f.id;
+            error = QStringLiteral("--attachments embed needs --format %1 (a %2 result cannot hold files)")
+                        .arg(oneOf(embedding), format->id);
             return false;
         }
     }

@@ -21,6 +21,7 @@ struct BatchOptions {
     QString reportPath;       // --report: one JSON object per input
     QString format;           // --format: a name of the output formats' table (the first when not given)
     QString page;             // --page: a4 or letter; empty: the paper of the locale
+    QString attachments = QStringLiteral("list"); // --attachments: list, extract, append or embed
     int shard = 0;            // --shard K/N: K in 1..N; 0 takes every input
     int shards = 0;
     bool list = false;        // --list: print the work items, convert nothing

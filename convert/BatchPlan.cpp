@@ -162,6 +162,7 @@ struct BatchPlanner::State {
         e.input = input;
         e.format = options.format;
         e.page = options.page;
+        e.attachments = options.attachments;
         return e;
     }
 

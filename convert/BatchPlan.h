@@ -32,6 +32,7 @@ struct BatchEntry {
     QString kind; // the input's kind ("outlook": made into MIME when copied); empty for a mailbox's message
     QString format = QStringLiteral("rtf"); // the output format's name (--format)
     QString page;          // the paper (--page): "a4", "letter", or empty for the locale's
+    QString attachments = QStringLiteral("list"); // --attachments
     enum class Decision { Convert, Skip, Fail } decision = Decision::Convert;
     QString reason; // why it is failed or skipped
 };

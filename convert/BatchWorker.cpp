@@ -66,7 +66,8 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
     }
     CollectingMessageBoxes boxes;
     GuardedSteps run(boxes, QString::fromUtf16(location::PushButton2_Click));
-    const EntryServices services{registry, TemporaryFolder(), {}, true, format->fileFormat, entry.page};
+    const EntryServices services{registry,           TemporaryFolder(), {}, true, format->fileFormat,
+                                 entry.page,         entry.attachments, format->embedsFiles};
     ConvertEntry(run, source, entry.output, services);
     outcome.failures = boxes.failures;
     outcome.milliseconds = clock.elapsed();

@@ -137,7 +137,7 @@ void PushButton2_Click(ConversionRunContext& c)
     op.step(114, [&] { n = c.list.Count(); });
     QString entryPath;
     QString outputPath; // belongs to the run: kept when no destination is selected
-    const EntryServices services{c.registry, c.temporaryFolder, c.yield, false, RtfFileFormat(), QString()};
+    const EntryServices services{c.registry, c.temporaryFolder, c.yield, false, RtfFileFormat(), QString(), QString(), false};
     ResultClaims claims; // the results of this run so far
     for (int i = 1; i <= n; ++i) {
         if (!yieldAt(116))

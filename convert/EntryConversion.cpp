@@ -9,7 +9,16 @@
 #include "support/GuardedSteps.h"
 #include "support/PathUtils.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace qm {
+
+QString AttachmentFolderFor(const QString& outputPath)
+{
+    const QFileInfo result(outputPath);
+    return result.dir().filePath(result.completeBaseName() + QStringLiteral("-attachments"));
+}
 
 QString TemporaryPathFor(const QString& entryPath, const QString& temporaryFolder)
 {
@@ -82,9 +91,39 @@ QString ConvertEntry(GuardedSteps& run, const EntrySource& source, const QString
 
     PrepareMessage(temporaryPath, entry);
 
+    // The engine opens the prepared copy; a result that holds the message as
+    // given is told where that is: the input file, or a second copy of a
+    // mailbox's message.
+    automation::MessageOptions message;
+    TemporaryCopy original;
+    struct RemoveOriginal {
+        TemporaryCopy& copy;
+        ~RemoveOriginal()
+        {
+            if (copy.taken())
+                copy.Remove();
+        }
+    } removeOriginal{original};
+    if (!services.attachments.isEmpty())
+        message.attachments = engine::AttachmentModeNamed(services.attachments).value_or(engine::AttachmentMode::List);
+    if (message.attachments == engine::AttachmentMode::Extract)
+        message.attachmentFolder = AttachmentFolderFor(outputPath);
+    if (services.keepsOriginal) {
+        message.original = entryPath;
+        if (source.bytes) {
+            const QString name = QFileInfo(temporaryPath).completeBaseName();
+            message.originalName = name + QStringLiteral(".eml");
+            entry.step(142, [&] {
+                original.Take(services.temporaryFolder + kSeparator + name + QStringLiteral(".original"), entryPath);
+                original.CopyFromBytes(*source.bytes);
+            });
+            message.original = original.path();
+        }
+    }
+
     WordEntry word;
     entry.step(192, [&] { CreateWordInstance(services.registry, word); });
-    entry.step(194, [&] { OpenInWord(word, temporaryPath, services.paper); });
+    entry.step(194, [&] { OpenInWord(word, temporaryPath, services.paper, message); });
     entry.step(196, [&] { SaveAsInWord(word, outputPath, services.fileFormat); });
     entry.step(198, [&] { QuitWord(word); });
     return temporaryPath;

@@ -26,6 +26,8 @@ struct EntryServices {
     bool removeCopy = false;       // remove the temporary copy at the end (the window keeps it)
     int fileFormat = RtfFileFormat(); // the FileFormat of SaveAs (the window writes RTF)
     QString paper;                 // the paper the document is laid out for; empty: the locale's
+    QString attachments;           // what becomes of attachments (--attachments); empty: listed
+    bool keepsOriginal = false;    // the result holds the message as given (a PDF result)
 };
 
 // What one entry converts.
@@ -38,6 +40,10 @@ struct EntrySource {
     // copy is the message as MIME instead of the file's bytes.
     const engine::InputKind* kind = nullptr;
 };
+
+// The folder the attachments of a result are saved in: beside it, named after
+// it without its extension and "-attachments" ("m.rtf" gives "m-attachments").
+QString AttachmentFolderFor(const QString& outputPath);
 
 // The temporary path of an entry: the temporary folder, the entry's base name and
 // ".mht" (step 128).

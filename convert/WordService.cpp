@@ -87,7 +87,8 @@ bool WordOpenCancelsRun(const automation::ClassRegistry& registry, MessageBoxes&
 
 int RtfFileFormat() { return engine::OutputFormatNamed(QStringLiteral("rtf"))->fileFormat; }
 
-NamedArguments WordOpenArguments(const QString& temporaryPath, const QString& paper)
+NamedArguments WordOpenArguments(const QString& temporaryPath, const QString& paper,
+                                 const automation::MessageOptions& message)
 {
     NamedArguments arguments{
         {QStringLiteral("Filename"), Variant(temporaryPath)},
@@ -104,6 +105,14 @@ NamedArguments WordOpenArguments(const QString& temporaryPath, const QString& pa
     };
     if (!paper.isEmpty())
         arguments.append({QStringLiteral("Paper"), Variant(paper)});
+    if (!message.original.isEmpty())
+        arguments.append({QStringLiteral("Original"), Variant(message.original)});
+    if (!message.originalName.isEmpty())
+        arguments.append({QStringLiteral("OriginalName"), Variant(message.originalName)});
+    if (message.attachments != engine::AttachmentMode::List)
+        arguments.append({QStringLiteral("Attachments"), Variant(engine::AttachmentModeName(message.attachments))});
+    if (!message.attachmentFolder.isEmpty())
+        arguments.append({QStringLiteral("AttachmentFolder"), Variant(message.attachmentFolder)});
     return arguments;
 }
 
@@ -130,12 +139,13 @@ void CreateWordInstance(const automation::ClassRegistry& registry, WordEntry& en
     entry.application = registry.createObject(serviceClass());
 }
 
-void OpenInWord(WordEntry& entry, const QString& temporaryPath, const QString& paper)
+void OpenInWord(WordEntry& entry, const QString& temporaryPath, const QString& paper,
+                const automation::MessageOptions& message)
 {
     entry.document.reset();
     const automation::ObjectPtr documents =
         automation::toObject(automation::invoke(entry.application, u"Documents"));
-    entry.document = automation::toObject(automation::invoke(documents, u"Open", WordOpenArguments(temporaryPath, paper)));
+    entry.document = automation::toObject(automation::invoke(documents, u"Open", WordOpenArguments(temporaryPath, paper, message)));
 }
 
 void SaveAsRtfInWord(WordEntry& entry, const QString& outputPath)

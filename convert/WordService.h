@@ -43,7 +43,10 @@ int RtfFileFormat();
 // The named arguments of the two document calls, in the order passed. A paper
 // ("a4", "letter") goes to the engine's own "Paper" argument; the window names
 // none, and the engine lays the document out for the locale's paper.
-automation::NamedArguments WordOpenArguments(const QString& temporaryPath, const QString& paper = QString());
+// The converter's message options go to the engine's own arguments of Open
+// (EngineApplication.h) when they differ from the window's.
+automation::NamedArguments WordOpenArguments(const QString& temporaryPath, const QString& paper = QString(),
+                                             const automation::MessageOptions& message = {});
 automation::NamedArguments WordSaveAsArguments(const QString& outputPath, int fileFormat = RtfFileFormat());
 
 // The handles of one entry of the run. Each step clears the handle it sets
@@ -56,7 +59,8 @@ struct WordEntry {
 // Step 192: a new instance.
 void CreateWordInstance(const automation::ClassRegistry& registry, WordEntry& entry);
 // Step 194: Documents.Open of the temporary file.
-void OpenInWord(WordEntry& entry, const QString& temporaryPath, const QString& paper = QString());
+void OpenInWord(WordEntry& entry, const QString& temporaryPath, const QString& paper = QString(),
+                const automation::MessageOptions& message = {});
 // Step 196: SaveAs RTF under the output path.
 void SaveAsRtfInWord(WordEntry& entry, const QString& outputPath);
 // The same in another format (a FileFormat code of SaveAs).

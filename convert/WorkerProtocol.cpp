@@ -33,7 +33,8 @@ QByteArray EncodeJob(int id, const BatchEntry& e)
                  {QStringLiteral("native"), QString::fromLatin1(e.nativeInput.toBase64())},
                  {QStringLiteral("kind"), e.kind},
                  {QStringLiteral("format"), e.format},
-                 {QStringLiteral("page"), e.page}});
+                 {QStringLiteral("page"), e.page},
+                 {QStringLiteral("attachments"), e.attachments}});
 }
 
 bool DecodeJob(const QByteArray& text, int& id, BatchEntry& e)
@@ -52,6 +53,7 @@ bool DecodeJob(const QByteArray& text, int& id, BatchEntry& e)
     e.kind = o.value(QStringLiteral("kind")).toString();
     e.format = o.value(QStringLiteral("format")).toString();
     e.page = o.value(QStringLiteral("page")).toString();
+    e.attachments = o.value(QStringLiteral("attachments")).toString(QStringLiteral("list"));
     return true;
 }
 

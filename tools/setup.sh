@@ -12,6 +12,7 @@ packages=(
   libgmime-3.0-dev        # MIME parsing and charsets
   libzip-dev              # ZIP archives: the container of word-processing results
   libgsf-1-dev            # reading Outlook message files (OLE2 compound files)
+  libqpdf-dev             # rewriting PDF results: archival PDF/A-3b, embedded files, appended PDF pages
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
   parallel                # GNU parallel: the tests run the README's sharding recipe with it
@@ -22,6 +23,7 @@ packages=(
   poppler-utils unzip     # the tests read PDF and ODT output (pdftotext, pdfinfo, pdfimages; unzip)
   python3-yaml            # the test of the Kubernetes recipe reads its manifest
   qpdf                    # the tests check the structure of PDF results (qpdf --check)
+                          # (poppler-utils' pdfdetach, pdffonts: embedded files and fonts)
   python3-docx            # the tests read word-processing results back with python-docx
   help2man                # writes the manual page of quillmere-convert from its --help
   lintian                 # the package test checks the Debian package with it

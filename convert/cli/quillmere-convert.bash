@@ -1,5 +1,5 @@
-# bash completion for quillmere-convert: its options, the values of --format
-# and --page, folders for -o and -r, files and folders for the rest.
+# bash completion for quillmere-convert: its options, the values of --format,
+# --attachments and --page, folders for -o and -r, files and folders for the rest.
 
 _quillmere_convert()
 {
@@ -21,6 +21,10 @@ _quillmere_convert()
             ;;
         --page)
             mapfile -t COMPREPLY < <(compgen -W 'a4 letter' -- "$cur")
+            return
+            ;;
+        --attachments)
+            mapfile -t COMPREPLY < <(compgen -W 'list extract append embed' -- "$cur")
             return
             ;;
         -o | --output | -r | --recursive)

@@ -23,11 +23,27 @@ public:
     virtual void saveAs(const QString& path, const engine::OutputFormat& format) = 0;
 };
 
+// What Open is told besides the file and its page: the message as it was given
+// and what the document does with its attachments.
+struct MessageOptions {
+    QString original;     // empty: the opened file is the message as given
+    QString originalName; // the name the original is embedded under
+    engine::AttachmentMode attachments = engine::AttachmentMode::List;
+    QString attachmentFolder; // extract: where they are saved
+};
+
 class DocumentBackend {
 public:
     virtual ~DocumentBackend() = default;
     // Raises qm::Failure when the file cannot be opened.
     virtual std::unique_ptr<OpenedDocument> open(const QString& path, const engine::PageSetup& page) = 0;
+    // The same with the message's options; a backend that only writes what the
+    // window asks for (RTF, attachments listed) leaves them aside.
+    virtual std::unique_ptr<OpenedDocument> openMessage(const QString& path, const engine::PageSetup& page,
+                                                        const MessageOptions& /*options*/)
+    {
+        return open(path, page);
+    }
 };
 
 } // namespace qm::automation

@@ -90,7 +90,8 @@ private:
                                      {u"Filename", u"ConfirmConversions", u"ReadOnly", u"AddToRecentFiles",
                                       u"PasswordDocument", u"PasswordTemplate", u"Revert",
                                       u"WritePasswordDocument", u"WritePasswordTemplate", u"Format",
-                                      u"XMLTransform", u"Paper"});
+                                      u"XMLTransform", u"Paper", u"Original", u"OriginalName", u"Attachments",
+                                      u"AttachmentFolder"});
         if (!a.find(u"Filename"))
             raiseAutomation(err::ArgumentNotOptional, QStringLiteral("Filename"));
         const QString path = a.string(u"Filename");
@@ -106,7 +107,19 @@ private:
         const std::optional<engine::PageSetup> page = engine::PageSetupNamed(a.string(u"Paper"));
         if (!page)
             raiseAutomation(qm::err::InvalidCall, QStringLiteral("Paper"));
-        auto document = std::make_shared<EngineDocumentObject>(state_, state_->backend->open(path, *page));
+        MessageOptions message;
+        message.original = a.string(u"Original");
+        message.originalName = a.string(u"OriginalName");
+        message.attachmentFolder = a.string(u"AttachmentFolder");
+        const QString mode = a.string(u"Attachments");
+        if (!mode.isEmpty()) {
+            const std::optional<engine::AttachmentMode> named = engine::AttachmentModeNamed(mode);
+            if (!named)
+                raiseAutomation(qm::err::InvalidCall, QStringLiteral("Attachments"));
+            message.attachments = *named;
+        }
+        auto document = std::make_shared<EngineDocumentObject>(
+            state_, state_->backend->openMessage(path, *page, message));
         ++state_->openDocuments;
         return document;
     }

@@ -22,7 +22,10 @@ inline constexpr int kOpenFormatAuto = 0;
 // The FileFormat codes of SaveAs are those of the output formats
 // (engine/output/Outputs.h). Open takes one argument of the engine's own
 // besides the usual ones: "Paper", a paper name ("a4", "letter") the document
-// is laid out for; without it, the paper of the locale.
+// is laid out for; without it, the paper of the locale. And four of the
+// converter's: "Original" (the message file as given, when the opened file is a
+// prepared copy), "OriginalName" (what it is embedded as), "Attachments" (list,
+// extract, append, embed) and "AttachmentFolder" (where extract saves them).
 
 // A new engine instance, live in the table until told to quit or released.
 ObjectPtr CreateEngineApplication(const std::shared_ptr<RunningTable>& table,

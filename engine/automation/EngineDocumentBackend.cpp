@@ -1,6 +1,7 @@
 #include "EngineDocumentBackend.h"
 
 #include "engine/input/OpenDocument.h"
+#include "engine/output/AttachmentFolder.h"
 
 namespace qm::automation {
 
@@ -12,6 +13,8 @@ public:
     void saveAs(const QString& path, const engine::OutputFormat& format) override
     {
         engine::SaveDocumentAs(document_, path, format, engine::DefaultWriteOptions(document_));
+        if (document_.message.mode == engine::AttachmentMode::Extract)
+            engine::SaveAttachments(document_.message);
     }
 
 private:
@@ -23,6 +26,17 @@ public:
     std::unique_ptr<OpenedDocument> open(const QString& path, const engine::PageSetup& page) override
     {
         return std::make_unique<OpenedEngineDocument>(engine::OpenDocument(path, page));
+    }
+    std::unique_ptr<OpenedDocument> openMessage(const QString& path, const engine::PageSetup& page,
+                                                const MessageOptions& message) override
+    {
+        engine::OpenOptions options;
+        options.page = page;
+        options.original = message.original;
+        options.originalName = message.originalName;
+        options.attachments = message.attachments;
+        options.attachmentFolder = message.attachmentFolder;
+        return std::make_unique<OpenedEngineDocument>(engine::OpenDocument(path, options));
     }
 };
 

@@ -3,6 +3,7 @@
 // into its information block, and the page it was laid out for.
 
 #include "DocumentInfo.h"
+#include "MessageAttachments.h"
 #include "PageSetup.h"
 
 #include <QTextDocument>
@@ -27,6 +28,8 @@ struct EngineDocument {
     // The page the reader laid it out for, which writers take by default; a
     // document made some other way has the locale's.
     PageSetup page = PageSetupForLocale(QLocale());
+    // The message as given and its attachments, read when a writer needs them.
+    MessageAttachments message;
 };
 
 } // namespace qm::engine

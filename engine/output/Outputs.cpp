@@ -3,7 +3,8 @@
 #include "DocxWriter.h"
 #include "HtmlWriter.h"
 #include "OdtWriter.h"
-#include "PdfWriter.h"
+#include "PdfAttachmentsWriter.h"
+#include "PdfaWriter.h"
 #include "SaveFile.h"
 #include "TextWriter.h"
 #include "rtf/RtfWriter.h"
@@ -17,12 +18,13 @@ namespace qm::engine {
 const QList<OutputFormat>& OutputFormats()
 {
     static const QList<OutputFormat> formats{
-        {QStringLiteral("rtf"), QStringLiteral("rtf"), 6, QStringLiteral("Rich Text Format (default)"), &WriteRtf},
-        {QStringLiteral("pdf"), QStringLiteral("pdf"), 17, QStringLiteral("PDF"), &WritePdf},
-        {QStringLiteral("odt"), QStringLiteral("odt"), 23, QStringLiteral("OpenDocument text"), &WriteOdt},
-        {QStringLiteral("docx"), QStringLiteral("docx"), 16, QStringLiteral("Office Open XML text"), &WriteDocx},
-        {QStringLiteral("html"), QStringLiteral("html"), 8, QStringLiteral("one self-contained HTML page"), &WriteHtml},
-        {QStringLiteral("txt"), QStringLiteral("txt"), 2, QStringLiteral("plain text, UTF-8"), &WritePlainText},
+        {QStringLiteral("rtf"), QStringLiteral("rtf"), 6, QStringLiteral("Rich Text Format (default)"), &WriteRtf, false},
+        {QStringLiteral("pdf"), QStringLiteral("pdf"), 17, QStringLiteral("PDF"), &WritePdfWithAttachments, true},
+        {QStringLiteral("pdfa"), QStringLiteral("pdf"), 99, QStringLiteral("archival PDF (PDF/A-3b) with the message and its attachments inside"), &WritePdfa, true},
+        {QStringLiteral("odt"), QStringLiteral("odt"), 23, QStringLiteral("OpenDocument text"), &WriteOdt, false},
+        {QStringLiteral("docx"), QStringLiteral("docx"), 16, QStringLiteral("Office Open XML text"), &WriteDocx, false},
+        {QStringLiteral("html"), QStringLiteral("html"), 8, QStringLiteral("one self-contained HTML page"), &WriteHtml, false},
+        {QStringLiteral("txt"), QStringLiteral("txt"), 2, QStringLiteral("plain text, UTF-8"), &WritePlainText, false},
     };
     return formats;
 }

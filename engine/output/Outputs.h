@@ -32,6 +32,8 @@ struct OutputFormat {
     QString description; // a few words for help texts
     // Writes the document to the device; raises qm::Failure when it cannot.
     void (*write)(const EngineDocument& document, const WriteOptions& options, QIODevice& device);
+    // Whether its files can carry the message and its attachments as embedded files.
+    bool embedsFiles;
 };
 
 // Every format, the default (RTF) first.

@@ -506,7 +506,7 @@ private slots:
     void sameInputSameBytes_data()
     {
         QTest::addColumn<QString>("format");
-        for (const char* format : {"rtf", "pdf", "odt", "html", "txt"})
+        for (const char* format : {"rtf", "pdf", "pdfa", "odt", "html", "txt"})
             QTest::newRow(format) << QString::fromLatin1(format);
     }
     void sameInputSameBytes()

@@ -112,13 +112,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("words"); // after the program's name; the last is being typed
         QTest::addColumn<QStringList>("offered");
-        const QStringList formats{"docx", "html", "odt", "pdf", "rtf", "txt"};
+        const QStringList formats{"docx", "html", "odt", "pdf", "pdfa", "rtf", "txt"};
         QTest::newRow("--format values") << QStringList{"--format", ""} << formats;
-        QTest::newRow("--format value begun") << QStringList{"-o", "out", "--format", "p"} << QStringList{"pdf"};
+        QTest::newRow("--format value begun") << QStringList{"-o", "out", "--format", "p"} << QStringList{"pdf", "pdfa"};
         // bash splits --format=p at "=".
         QTest::newRow("--format=") << QStringList{"--format", "=", ""} << formats;
-        QTest::newRow("--format=p") << QStringList{"--format", "=", "p"} << QStringList{"pdf"};
+        QTest::newRow("--format=p") << QStringList{"--format", "=", "p"} << QStringList{"pdf", "pdfa"};
         QTest::newRow("--page values") << QStringList{"--page", ""} << QStringList{"a4", "letter"};
+        QTest::newRow("--attachments values") << QStringList{"--attachments", ""}
+                                              << QStringList{"append", "embed", "extract", "list"};
         QTest::newRow("-o takes folders") << QStringList{"-o", ""} << QStringList{"archive", "out"};
         QTest::newRow("--recursive takes folders") << QStringList{"--recursive", "a"} << QStringList{"archive"};
         QTest::newRow("--report takes files") << QStringList{"--report", "n"} << QStringList{"notes.jsonl"};

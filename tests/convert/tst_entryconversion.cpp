@@ -56,7 +56,7 @@ class EntryConversionTest : public QObject {
         Outcome outcome;
         outcome.temporaryPath =
             ConvertEntry(run, EntrySource{entry, {}, {}, {}}, output,
-                         EntryServices{registry ? *registry : engine_, path("tmp"), {}, false, RtfFileFormat(), {}});
+                         EntryServices{registry ? *registry : engine_, path("tmp"), {}, false, RtfFileFormat(), {}, {}, false});
         static const QRegularExpression line(QStringLiteral("at line (\\d+)"));
         for (const QString& text : boxes.texts()) {
             outcome.reports << text;

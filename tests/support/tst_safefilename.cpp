@@ -1,5 +1,6 @@
 // File names made from message text: nothing that spoofs, climbs out of its
 // folder, or cannot be copied to the common file systems.
+#include "support/AttachmentFileName.h"
 #include "support/SafeFileName.h"
 
 #include <QTest>
@@ -47,6 +48,37 @@ private slots:
         const QString name = SafeFileName(text, maxBytes);
         QCOMPARE(name, expected);
         QVERIFY(name.toUtf8().size() <= maxBytes);
+    }
+
+    // Attachments of one message: the same rules, the extension kept when a long
+    // name is cut, and a later name that another already has gets a number.
+    void attachmentNames_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("distinct") << QStringList{"a.pdf", "b.png"} << QStringList{"a.pdf", "b.png"};
+        QTest::newRow("the same twice") << QStringList{"a.pdf", "a.pdf", "a.pdf"}
+                                        << QStringList{"a.pdf", "a (2).pdf", "a (3).pdf"};
+        QTest::newRow("letter case") << QStringList{"A.PDF", "a.pdf"} << QStringList{"A.PDF", "a (2).pdf"};
+        QTest::newRow("made the same by the rules") << QStringList{"a/b.txt", "a b.txt"}
+                                                    << QStringList{"a b.txt", "a b (2).txt"};
+        QTest::newRow("nothing left") << QStringList{"..", "/"} << QStringList{"unnamed", "unnamed (2)"};
+        QTest::newRow("traversal and controls") << QStringList{QString("../../etc/pass\x01wd") + QChar(0x202E) + ".txt"}
+                                                << QStringList{"etc passwd.txt"};
+        QTest::newRow("300 bytes") << QStringList{QString(300, u'x') + ".pdf", QString(300, u'x') + ".pdf"}
+                                   << QStringList{QString(76, u'x') + ".pdf", QString(72, u'x') + " (2).pdf"};
+    }
+    void attachmentNames()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        UniqueFileNames taken;
+        QStringList got;
+        for (const QString& name : names) {
+            got << taken.take(SafeAttachmentFileName(name));
+            QVERIFY(got.last().toUtf8().size() <= AttachmentFileNameBytes);
+        }
+        QCOMPARE(got, expected);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "MessageRenderer.h"
 
+#include "AttachmentParts.h"
 #include "CharsetDecoding.h"
 #include "DocumentBuilder.h"
 #include "FlowedText.h"
@@ -347,7 +348,7 @@ void appendHeaderLines(const MessageHeaders& headers, DocumentBuilder& builder)
 }
 
 void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& resources, int depth,
-            bool alwaysHeaderLines)
+            bool alwaysHeaderLines, AttachmentParts* parts)
 {
     Collected collected;
     collected.explain = true;
@@ -410,7 +411,11 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
     for (GMimePart* part : collected.attachments) {
         if (!collected.declaredAttachments.contains(part) && resources.isUsed(GMIME_OBJECT(part)))
             continue;
-        listed << QStringLiteral("%1 (%2)").arg(attachmentName(part), sizeOrPlace(part, resources));
+        const QString name = attachmentName(part);
+        const QString text = QStringLiteral("%1 (%2)").arg(name, sizeOrPlace(part, resources));
+        // One the message only names has no bytes to keep.
+        const bool attached = mimeType(GMIME_OBJECT(part)) != u"message/external-body";
+        listed << (parts && attached ? parts->add(part, name, resources.decodedSize(part), text) : text);
     }
     if (!listed.isEmpty()) {
         if (!builder.isEmpty())
@@ -423,7 +428,7 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
 
     for (GMimeMessage* attached : collected.messages) {
         builder.appendLine(QString());
-        render(attached, builder, resources, depth + 1, true);
+        render(attached, builder, resources, depth + 1, true, parts);
     }
 }
 
@@ -486,9 +491,14 @@ QString formatSize(qint64 bytes)
     return QStringLiteral("%1 MB").arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
-void renderMessage(GMimeMessage* message, DocumentBuilder& builder, MessageResources& resources)
+void renderMessage(GMimeMessage* message, DocumentBuilder& builder, MessageResources& resources,
+                   AttachmentParts* attachments)
 {
-    render(message, builder, resources, 0, false);
+    render(message, builder, resources, 0, false, attachments);
+    if (attachments) {
+        resources.setBase(QUrl());
+        attachments->appendShown(builder, resources);
+    }
 }
 
 } // namespace qm::engine::reader

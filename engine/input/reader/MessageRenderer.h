@@ -12,6 +12,7 @@ namespace qm::engine::reader {
 
 class DocumentBuilder;
 class MessageResources;
+class AttachmentParts;
 
 // The decoded header values a document shows and keeps in its information.
 struct MessageHeaders {
@@ -37,7 +38,9 @@ GMimePart* firstRenderedHtmlPart(GMimeMessage* message);
 QString formatSize(qint64 bytes);
 
 // Renders `message` (and its attached messages) through `builder`; `resources`
-// has indexed the whole message.
-void renderMessage(GMimeMessage* message, DocumentBuilder& builder, MessageResources& resources);
+// has indexed the whole message. The parts the "Attachments:" line names go to
+// `attachments` when given (which may show them after the body).
+void renderMessage(GMimeMessage* message, DocumentBuilder& builder, MessageResources& resources,
+                   AttachmentParts* attachments = nullptr);
 
 } // namespace qm::engine::reader

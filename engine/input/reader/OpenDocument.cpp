@@ -1,5 +1,6 @@
 #include "engine/input/OpenDocument.h"
 
+#include "AttachmentParts.h"
 #include "CharsetDecoding.h"
 #include "DocumentBuilder.h"
 #include "FlowedText.h"
@@ -18,6 +19,7 @@
 #include "support/FileDescriptor.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 
@@ -70,16 +72,33 @@ QByteArray readWhole(int fd, qint64 size, const QString& path)
     return bytes;
 }
 
+// The parsed message and the bytes it reads, kept as long as a document's
+// attachments may be read: the message goes before its bytes.
+struct KeptMessage {
+    std::optional<MessageRepair> repair;
+    std::optional<ParsedMessage> parsed;
+};
+
+// The type of the message as given: an Outlook message file or MIME.
+QString originalType(const QByteArray& head)
+{
+    static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    return head.startsWith(compoundFile) ? QStringLiteral("application/vnd.ms-outlook")
+                                         : QStringLiteral("message/rfc822");
+}
+
 // The parsed message rendered into the document: its body, its parts, its
 // information.
-void renderParsed(const ParsedMessage& message, SafeTextDocument& document, DocumentBuilder& builder,
-                  EngineDocument& result)
+void renderParsed(const ParsedMessage& message, const OpenOptions& options, const std::shared_ptr<KeptMessage>& kept,
+                  SafeTextDocument& document, DocumentBuilder& builder, EngineDocument& result)
 {
     outlook::ExpandTnefParts(message.get()); // winmail.dat: its body and attachments
     MessageResources resources;
     resources.indexParts(g_mime_message_get_mime_part(message.get()));
     document.setMessageResources(&resources);
-    renderMessage(message.get(), builder, resources);
+    AttachmentParts attachments(options.attachments, options.attachmentFolder, kept);
+    renderMessage(message.get(), builder, resources, &attachments);
+    result.message.attachments = attachments.attachments();
     if (message.partsLeftOut())
         builder.appendLine(QStringLiteral("[This message has more parts than a document can show: the rest of "
                                           "its parts are left out.]"));
@@ -98,8 +117,9 @@ void renderParsed(const ParsedMessage& message, SafeTextDocument& document, Docu
 // content (large attachments above all) is read from the file when needed and
 // the file is never held in memory whole. Nothing when the file must be read
 // whole after all.
-std::optional<EngineDocument> openLargeFile(FileDescriptor& file, qint64 size, const PageSetup& page)
+std::optional<EngineDocument> openLargeFile(FileDescriptor& file, qint64 size, const OpenOptions& options)
 {
+    const PageSetup& page = options.page;
     const std::optional<qint64> budgetEnd = ScanMessageFile(file.get(), size);
     if (!budgetEnd)
         return std::nullopt;
@@ -108,7 +128,8 @@ std::optional<EngineDocument> openLargeFile(FileDescriptor& file, qint64 size, c
     if (duplicate < 0)
         return std::nullopt;
     GRef<GMimeStream> source(g_mime_stream_fs_new(duplicate));
-    ParsedMessage message = parseMessageStream(source.get(), *budgetEnd);
+    const auto kept = std::make_shared<KeptMessage>();
+    ParsedMessage& message = kept->parsed.emplace(parseMessageStream(source.get(), *budgetEnd));
     source = GRef<GMimeStream>(); // the message holds it as long as it needs it
     if (!message)
         return std::nullopt; // shown as text, which needs the bytes
@@ -116,9 +137,11 @@ std::optional<EngineDocument> openLargeFile(FileDescriptor& file, qint64 size, c
     EngineDocument result;
     result.page = page;
     DocumentBuilder builder(*document, page);
-    renderParsed(message, *document, builder, result);
+    renderParsed(message, options, kept, *document, builder, result);
     document->seal();
     result.text = std::move(document);
+    result.message.mode = options.attachments;
+    result.message.folder = options.attachmentFolder;
     return result;
 }
 
@@ -126,10 +149,13 @@ std::optional<EngineDocument> openLargeFile(FileDescriptor& file, qint64 size, c
 // mending is then parsed from the file, so that the parts' content (large
 // attachments above all) is read from it when needed instead of being held in
 // memory a second time.
-EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor file = {})
+EngineDocument openBytes(QByteArray given, const OpenOptions& options, FileDescriptor file = {})
 {
+    const PageSetup& page = options.page;
     ensureGMime();
-    std::optional<MessageRepair> repair(std::in_place, std::move(given));
+    const auto kept = std::make_shared<KeptMessage>();
+    std::optional<MessageRepair>& repair = kept->repair;
+    repair.emplace(std::move(given));
     GRef<GMimeStream> source;
     if (file.valid() && repair->unchanged() && ::lseek(file.get(), 0, SEEK_SET) == 0)
         source = GRef<GMimeStream>(g_mime_stream_fs_new(file.release()));
@@ -140,12 +166,12 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
     DocumentBuilder builder(*document, page);
 
     bool rendered = false;
-    ParsedMessage message = parseMessage(repair->bytes(), source.get());
+    ParsedMessage& message = kept->parsed.emplace(parseMessage(repair->bytes(), source.get()));
     if (message && source)
         repair.reset(); // the parts read from the file from here on
     source = GRef<GMimeStream>(); // the message holds it as long as it needs it
     if (message) {
-        renderParsed(message, *document, builder, result);
+        renderParsed(message, options, kept, *document, builder, result);
         rendered = true;
     }
     if (!rendered && !repair->text().isEmpty()) {
@@ -165,27 +191,65 @@ EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor
     }
     document->seal();
     result.text = std::move(document);
+    result.message.mode = options.attachments;
+    result.message.folder = options.attachmentFolder;
     return result;
+}
+
+// The message as given, read from its file when a writer asks.
+MessageOriginal originalFile(const QString& path, const QString& name)
+{
+    QFile file(path);
+    MessageOriginal original;
+    original.fileName = name.isEmpty() ? QFileInfo(path).fileName() : name;
+    original.size = file.size();
+    original.mimeType = originalType(file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray());
+    original.read = FileBytesReader(path);
+    return original;
 }
 
 } // namespace
 
 EngineDocument OpenDocument(const QString& path, const PageSetup& page)
 {
+    OpenOptions options;
+    options.page = page;
+    return OpenDocument(path, options);
+}
+
+EngineDocument OpenDocument(const QString& path, const OpenOptions& options)
+{
     qCDebug(lcEngine) << "Opening" << path;
     qint64 size = 0;
     FileDescriptor file = openForReading(path, size);
-    if (size >= LargeMessageFile) {
-        if (std::optional<EngineDocument> large = openLargeFile(file, size, page))
-            return std::move(*large);
+    std::optional<EngineDocument> document;
+    if (size >= LargeMessageFile)
+        document = openLargeFile(file, size, options);
+    if (!document) {
+        QByteArray bytes = readWhole(file.get(), size, path);
+        document = openBytes(std::move(bytes), options, std::move(file));
     }
-    QByteArray bytes = readWhole(file.get(), size, path);
-    return openBytes(std::move(bytes), page, std::move(file));
+    document->message.original = originalFile(options.original.isEmpty() ? path : options.original,
+                                              options.originalName);
+    return std::move(*document);
 }
 
 EngineDocument OpenDocumentFromBytes(const QByteArray& bytes, const PageSetup& page)
 {
-    return openBytes(bytes, page);
+    OpenOptions options;
+    options.page = page;
+    return OpenDocumentFromBytes(bytes, options);
+}
+
+EngineDocument OpenDocumentFromBytes(const QByteArray& bytes, const OpenOptions& options)
+{
+    EngineDocument document = openBytes(bytes, options);
+    MessageOriginal& original = document.message.original;
+    original.fileName = options.originalName.isEmpty() ? QStringLiteral("message.eml") : options.originalName;
+    original.mimeType = originalType(bytes.left(8));
+    original.size = bytes.size();
+    original.read = [bytes](const ByteSink& sink) { return bytes.isEmpty() || sink(bytes.constData(), bytes.size()); };
+    return document;
 }
 
 } // namespace qm::engine
