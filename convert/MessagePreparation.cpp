@@ -89,6 +89,10 @@ PreparedText PlaceHeaderBlock(const QByteArray& text, const HeaderValues& values
     // the plain alternative of an HTML message keep their text as it is, and the
     // engine shows the header lines itself.
     run.step(180, [&] {
+        // Without a body tag anywhere in the bytes there is none in the HTML:
+        // most messages are spared reading their MIME structure twice.
+        if (findBodyTag(text, 0, text.size()) < 0)
+            return;
         outline = engine::OutlineMessage(text);
         pos = findBodyTag(text, outline.htmlBegin, outline.htmlEnd);
     });
