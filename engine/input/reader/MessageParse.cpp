@@ -42,10 +42,18 @@ bool hasKnownField(GMimeObject* object, bool contentFields)
 
 qsizetype partBudgetEnd(QByteArrayView bytes, int budget)
 {
+    static constexpr char kDeclared[] = "oundary"; // of "boundary", any letter case of its "b"
+    static constexpr size_t kDeclaredLength = sizeof kDeclared - 1;
     QSet<QByteArray> boundaries;
     int lines = 0;
     const char* data = bytes.data();
     const char* end = data + bytes.size();
+    // The next declaration is looked for in the whole text at once, not line by
+    // line: most lines hold none.
+    const auto nextDeclaration = [&](const char* from) {
+        return static_cast<const char*>(::memmem(from, size_t(end - from), kDeclared, kDeclaredLength));
+    };
+    const char* declaration = nextDeclaration(data);
     for (const char* line = data; line < end;) {
         const char* lf = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
         const char* next = lf ? lf + 1 : end;
@@ -59,8 +67,8 @@ qsizetype partBudgetEnd(QByteArrayView bytes, int budget)
                 return line - data;
         }
         // A declaration, in a field or a folded line of one.
-        for (qsizetype at = 0; (at = text.indexOf("oundary", at)) >= 0;) {
-            at += 7;
+        for (; declaration && declaration < line + text.size(); declaration = nextDeclaration(declaration + kDeclaredLength)) {
+            const qsizetype at = (declaration - line) + qsizetype(kDeclaredLength);
             if (at < 8 || (text[at - 8] | 0x20) != 'b')
                 continue;
             qsizetype i = at;
