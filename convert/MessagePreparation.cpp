@@ -132,14 +132,16 @@ QByteArray InsertHeaderBlock(const QByteArray& text, const HeaderValues& values,
 void PrepareMessage(const QString& temporaryPath, GuardedSteps& run)
 {
     QByteArray text;
-    run.step(144, [&] { text = ReadFileToString(temporaryPath, run.boxes()); });
+    bool asInFile = false;
+    run.step(144, [&] { text = ReadFileToString(temporaryPath, run.boxes(), &asInFile); });
     const HeaderValues values = ScanHeaderLines(text, run);
     const PreparedText prepared = PlaceHeaderBlock(text, values, run);
     text = QByteArray(); // one copy of a large message in memory at a time: the
                          // block is written between the two halves of the text
     run.step(190, [&] {
         if (prepared.at < 0) {
-            WriteStringToFile(prepared.text, temporaryPath);
+            if (!asInFile) // else the copy already holds these bytes
+                WriteStringToFile(prepared.text, temporaryPath);
             return;
         }
         const QByteArrayView whole(prepared.text);
