@@ -67,16 +67,21 @@ FileContent readWholeFile(const QString& path)
     return content;
 }
 
-// `file`, when open, holds the same bytes as `given`: a message that needs no
-// mending is then parsed from the file, so that the parts' content (large
+// Messages up to this size are parsed from memory: reading their parts back
+// from the file would cost more system calls than holding them twice costs memory.
+constexpr qsizetype kParsedFromFileAbove = 1024 * 1024;
+
+// `file`, when open, holds the same bytes as `given`: a large message that needs
+// no mending is then parsed from the file, so that the parts' content (large
 // attachments above all) is read from it when needed instead of being held in
 // memory a second time.
 EngineDocument openBytes(QByteArray given, const PageSetup& page, FileDescriptor file = {})
 {
     ensureGMime();
+    const bool large = given.size() > kParsedFromFileAbove;
     std::optional<MessageRepair> repair(std::in_place, std::move(given));
     GRef<GMimeStream> source;
-    if (file.valid() && repair->unchanged() && ::lseek(file.get(), 0, SEEK_SET) == 0)
+    if (large && file.valid() && repair->unchanged() && ::lseek(file.get(), 0, SEEK_SET) == 0)
         source = GRef<GMimeStream>(g_mime_stream_fs_new(file.release()));
 
     auto document = std::make_unique<SafeTextDocument>();
