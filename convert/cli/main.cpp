@@ -8,6 +8,7 @@
 #include <QHashFunctions>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -37,14 +38,25 @@ int main(int argc, char** argv)
     // The engine lays out text and images but never shows anything.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (arguments == QStringList{QStringLiteral("--worker")}) {
+        int status = 0;
+        {
+            qm::automation::ClassRegistry registry;
+            qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
+            status = qm::RunBatchWorker(registry);
+        } // its entry in the table of running engines goes with it
+        // Every outcome is written and nothing of the worker is left on disk:
+        // the application's own teardown, which reads the whole font
+        // configuration only to free it again, is left to the system.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     qm::automation::ClassRegistry registry;
     qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    if (arguments == QStringList{QStringLiteral("--worker")})
-        return qm::RunBatchWorker(registry);
     if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
         return qm::RunEngineProcess();
     // The workers are this program again, so a crash on one message ends only
