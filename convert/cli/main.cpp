@@ -40,26 +40,26 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    if (arguments == QStringList{QStringLiteral("--worker")}) {
-        int status = 0;
-        {
-            qm::automation::ClassRegistry registry;
-            qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
+    int status = 0;
+    {
+        qm::automation::ClassRegistry registry;
+        qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
+        if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
+            return qm::RunEngineProcess();
+        if (arguments == QStringList{QStringLiteral("--worker")}) {
             status = qm::RunBatchWorker(registry);
-        } // its entry in the table of running engines goes with it
-        // Every outcome is written and nothing of the worker is left on disk:
-        // the application's own teardown, which reads the whole font
-        // configuration only to free it again, is left to the system.
-        std::fflush(nullptr);
-        std::_Exit(status);
+        } else {
+            // The workers are this program again, so a crash on one message ends
+            // only the worker that was converting it.
+            QTextStream out(stdout);
+            QTextStream err(stderr);
+            status = qm::RunCommandLine(arguments, registry, out, err, QCoreApplication::applicationFilePath());
+        }
     }
-    qm::automation::ClassRegistry registry;
-    qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
-        return qm::RunEngineProcess();
-    // The workers are this program again, so a crash on one message ends only
-    // the worker that was converting it.
-    return qm::RunCommandLine(arguments, registry, out, err, QCoreApplication::applicationFilePath());
+    // Every result and report is written and nothing of the run is left on disk
+    // (the registry's entry in the table of running engines went with it): the
+    // application's own teardown, which reads the whole font configuration only
+    // to free it again, is left to the system.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
