@@ -19,12 +19,18 @@ trap 'rm -rf "$work"' EXIT
 find "$corpus" -name '*.eml' | sort > "$work/list"
 count=$(wc -l < "$work/list")
 
-# One run: the CPU seconds it took (children included, as time reports them).
+# One run: the CPU seconds it took, its workers included (the children's
+# resource use, which counts in microseconds where time(1) counts in hundredths).
 cpu() {
   rm -rf "$work/out"
-  /usr/bin/time -f "%U %S" -o "$work/time" \
-    "$cli" -q -j1 --files-from "$work/list" -o "$work/out" --format "$1" >/dev/null 2>&1 || true
-  tail -n 1 "$work/time" | awk '{ printf "%.3f", $1 + $2 }'
+  /usr/bin/python3 - "$cli" "$work/list" "$work/out" "$1" <<'PY'
+import resource, subprocess, sys
+cli, files, out, fmt = sys.argv[1:5]
+subprocess.run([cli, "-q", "-j1", "--files-from", files, "-o", out, "--format", fmt],
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+used = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"{used.ru_utime + used.ru_stime:.4f}")
+PY
 }
 
 declare -A best
