@@ -300,7 +300,8 @@ bool BatchPlanner::next(BatchEntry& e)
             s.fail(e, why);
         } else {
             s.skipIfTooLarge(e, info.size());
-            s.skipIfDone(e, info.lastModified());
+            if (s.options.skipExisting) // the input's time is asked for only when it is compared
+                s.skipIfDone(e, info.lastModified());
         }
         return true;
     }

@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <unistd.h>
 
 namespace qm {
@@ -74,6 +76,51 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
     return outcome;
 }
 
+namespace {
+
+// The coordinator's lines, read from the pipe as they come (a QFile on the pipe
+// asks the system for its position around every line).
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+
+    // The next line with its newline (the last one may have none); empty at the
+    // end of the input.
+    QByteArray next()
+    {
+        for (;;) {
+            const qsizetype newline = buffer_.indexOf('\n', scanned_);
+            if (newline >= 0) {
+                QByteArray line = buffer_.left(newline + 1);
+                buffer_.remove(0, newline + 1);
+                scanned_ = 0;
+                return line;
+            }
+            scanned_ = buffer_.size();
+            if (ended_) {
+                scanned_ = 0;
+                return std::exchange(buffer_, QByteArray());
+            }
+            char chunk[16384];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ended_ = true;
+            else
+                buffer_.append(chunk, qsizetype(n));
+        }
+    }
+
+private:
+    int fd_;
+    QByteArray buffer_;
+    qsizetype scanned_ = 0; // no newline before this
+    bool ended_ = false;
+};
+
+} // namespace
+
 int RunBatchWorker(const automation::ClassRegistry& registry)
 {
     // A switch for the tests of crash handling: a worker given an input whose
@@ -87,12 +134,12 @@ int RunBatchWorker(const automation::ClassRegistry& registry)
     if (!EndWithParent(qEnvironmentVariableIntValue("QUILLMERE_CONVERT_PARENT")))
         return 1;
     RemoveRememberedFilesWhenStopped();
-    QFile in;
+    LineReader in(STDIN_FILENO);
     QFile out;
-    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly))
+    if (!out.open(stdout, QIODevice::WriteOnly))
         return 2;
     while (true) {
-        const QByteArray line = in.readLine();
+        const QByteArray line = in.next();
         if (line.isEmpty())
             break;
         int id = -1;

@@ -104,6 +104,10 @@ PreparedText PlaceHeaderBlock(const QByteArray& text, const HeaderValues& values
     // the plain alternative of an HTML message keep their text as it is, and the
     // engine shows the header lines itself.
     run.step(180, [&] {
+        // Without a body tag anywhere in the bytes there is none in the HTML:
+        // most messages are spared reading their MIME structure twice.
+        if (findBodyTag(text, 0, text.size()) < 0)
+            return;
         outline = engine::OutlineMessage(text);
         pos = findBodyTag(text, outline.htmlBegin, outline.htmlEnd);
     });
@@ -249,14 +253,16 @@ void PrepareMessage(const QString& temporaryPath, GuardedSteps& run)
     if (prepareLargeMessage(temporaryPath, run))
         return;
     QByteArray text;
-    run.step(144, [&] { text = ReadFileToString(temporaryPath, run.boxes()); });
+    bool asInFile = false;
+    run.step(144, [&] { text = ReadFileToString(temporaryPath, run.boxes(), &asInFile); });
     const HeaderValues values = ScanHeaderLines(text, run);
     const PreparedText prepared = PlaceHeaderBlock(text, values, run);
     text = QByteArray(); // one copy of a large message in memory at a time: the
                          // block is written between the two halves of the text
     run.step(190, [&] {
         if (prepared.at < 0) {
-            WriteStringToFile(prepared.text, temporaryPath);
+            if (!asInFile) // else the copy already holds these bytes
+                WriteStringToFile(prepared.text, temporaryPath);
             return;
         }
         const QByteArrayView whole(prepared.text);

@@ -72,8 +72,11 @@ qint64 fileSize(const QString& path)
 
 } // namespace
 
-QByteArray ReadFileToString(const QString& path, MessageBoxes& boxes)
+QByteArray ReadFileToString(const QString& path, MessageBoxes& boxes, bool* asInFile)
 {
+    if (asInFile)
+        *asInFile = false;
+    bool whole = false; // every byte of the file read as it is
     GuardedSteps op(boxes, QString::fromUtf16(location::ReadFileToString), path);
     QByteArray text;
     Handle first;
@@ -110,11 +113,15 @@ QByteArray ReadFileToString(const QString& path, MessageBoxes& boxes)
     } else {
         op.step(114, [&] { text = QByteArray(size, '\0'); });
         op.step(116, [&] {
-            text.truncate(readAt(second.fd(path), text.data(), text.size(), path));
+            const qsizetype got = readAt(second.fd(path), text.data(), text.size(), path);
+            text.truncate(got);
+            whole = got == size;
         });
     }
-    op.step(118, [&] { first.close(path); });
-    op.step(120, [&] { second.close(path); });
+    const bool firstClosed = op.step(118, [&] { first.close(path); });
+    const bool secondClosed = op.step(120, [&] { second.close(path); });
+    if (asInFile)
+        *asInFile = whole && firstClosed && secondClosed;
     return text;
 }
 

@@ -20,7 +20,8 @@ QString TemporaryFolder()
         const QByteArray p = QFile::encodeName(folder);
         ::mkdir(p.constData(), 0700);
         struct stat st;
-        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+            (st.st_mode & 07777) != 0700)
             ::chmod(p.constData(), 0700);
     }
     while (folder.size() > 1 && folder.endsWith(kSeparator))

@@ -8,6 +8,7 @@
 #include <QHashFunctions>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -37,17 +38,28 @@ int main(int argc, char** argv)
     // The engine lays out text and images but never shows anything.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    qm::automation::ClassRegistry registry;
-    qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    if (arguments == QStringList{QStringLiteral("--worker")})
-        return qm::RunBatchWorker(registry);
-    if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
-        return qm::RunEngineProcess();
-    // The workers are this program again, so a crash on one message ends only
-    // the worker that was converting it.
-    return qm::RunCommandLine(arguments, registry, out, err, QCoreApplication::applicationFilePath());
+    int status = 0;
+    {
+        qm::automation::ClassRegistry registry;
+        qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
+        if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
+            return qm::RunEngineProcess();
+        if (arguments == QStringList{QStringLiteral("--worker")}) {
+            status = qm::RunBatchWorker(registry);
+        } else {
+            // The workers are this program again, so a crash on one message ends
+            // only the worker that was converting it.
+            QTextStream out(stdout);
+            QTextStream err(stderr);
+            status = qm::RunCommandLine(arguments, registry, out, err, QCoreApplication::applicationFilePath());
+        }
+    }
+    // Every result and report is written and nothing of the run is left on disk
+    // (the registry's entry in the table of running engines went with it): the
+    // application's own teardown, which reads the whole font configuration only
+    // to free it again, is left to the system.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

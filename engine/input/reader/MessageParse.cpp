@@ -40,7 +40,7 @@ bool hasKnownField(GMimeObject* object, bool contentFields)
 
 } // namespace
 
-bool BoundaryBudget::pastBudget(QByteArrayView text)
+bool BoundaryBudget::pastBudget(QByteArrayView text, bool mayDeclare)
 {
     if (text.startsWith("--") && !boundaries_.isEmpty()) {
         // "--boundary", "--boundary--", maybe with white space after.
@@ -51,7 +51,7 @@ bool BoundaryBudget::pastBudget(QByteArrayView text)
             return true;
     }
     // A declaration, in a field or a folded line of one.
-    for (qsizetype at = 0; (at = text.indexOf("oundary", at)) >= 0;) {
+    for (qsizetype at = 0; mayDeclare && (at = text.indexOf("oundary", at)) >= 0;) {
         at += 7;
         if (at < 8 || (text[at - 8] | 0x20) != 'b')
             continue;
@@ -81,13 +81,25 @@ bool BoundaryBudget::pastBudget(QByteArrayView text)
 
 qsizetype partBudgetEnd(QByteArrayView bytes, int budget)
 {
+    static constexpr char Declared[] = "oundary"; // of "boundary", any letter case of its "b"
+    static constexpr size_t DeclaredLength = sizeof Declared - 1;
     BoundaryBudget lines(budget);
     const char* data = bytes.data();
     const char* end = data + bytes.size();
+    // The next declaration is looked for in the whole text at once, not line by
+    // line: most lines hold none.
+    const auto nextDeclaration = [&](const char* from) {
+        return static_cast<const char*>(::memmem(from, size_t(end - from), Declared, DeclaredLength));
+    };
+    const char* declaration = nextDeclaration(data);
     for (const char* line = data; line < end;) {
         const char* lf = static_cast<const char*>(std::memchr(line, '\n', size_t(end - line)));
-        if (lines.pastBudget(QByteArrayView(line, (lf ? lf : end) - line)))
+        const char* stop = lf ? lf : end;
+        const bool mayDeclare = declaration && declaration < stop;
+        if (lines.pastBudget(QByteArrayView(line, stop - line), mayDeclare))
             return line - data;
+        while (declaration && declaration < stop)
+            declaration = nextDeclaration(declaration + DeclaredLength);
         line = lf ? lf + 1 : end;
     }
     return -1;

@@ -51,8 +51,8 @@ class BoundaryBudget {
 public:
     explicit BoundaryBudget(int budget = MaxBoundaryLines) : budget_(budget) {}
     // One line, without its line feed: whether it is the boundary line past the
-    // budget.
-    bool pastBudget(QByteArrayView line);
+    // budget. `mayDeclare` false: the caller knows the line declares no boundary.
+    bool pastBudget(QByteArrayView line, bool mayDeclare = true);
 
 private:
     QSet<QByteArray> boundaries_;

@@ -145,19 +145,24 @@ std::optional<EngineDocument> openLargeFile(FileDescriptor& file, qint64 size, c
     return result;
 }
 
-// `file`, when open, holds the same bytes as `given`: a message that needs no
-// mending is then parsed from the file, so that the parts' content (large
+// Messages up to this size are parsed from memory: reading their parts back
+// from the file would cost more system calls than holding them twice costs memory.
+constexpr qsizetype ParsedFromFileAbove = 1024 * 1024;
+
+// `file`, when open, holds the same bytes as `given`: a large message that needs
+// no mending is then parsed from the file, so that the parts' content (large
 // attachments above all) is read from it when needed instead of being held in
 // memory a second time.
 EngineDocument openBytes(QByteArray given, const OpenOptions& options, FileDescriptor file = {})
 {
     const PageSetup& page = options.page;
     ensureGMime();
+    const bool large = given.size() > ParsedFromFileAbove;
     const auto kept = std::make_shared<KeptMessage>();
     std::optional<MessageRepair>& repair = kept->repair;
     repair.emplace(std::move(given));
     GRef<GMimeStream> source;
-    if (file.valid() && repair->unchanged() && ::lseek(file.get(), 0, SEEK_SET) == 0)
+    if (large && file.valid() && repair->unchanged() && ::lseek(file.get(), 0, SEEK_SET) == 0)
         source = GRef<GMimeStream>(g_mime_stream_fs_new(file.release()));
 
     auto document = std::make_unique<SafeTextDocument>();

@@ -33,6 +33,9 @@ RtfPictureData pngOf(const QImage& image)
     QBuffer buffer(&picture.bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // The fastest deflate level: these bytes are written out as hex text, where
+    // a few percent more of them cost less than compressing them harder.
+    writer.setQuality(80);
     if (!writer.write(image))
         return {};
     picture.kind = RtfPictureData::Png;

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,17 +55,32 @@ class RtfImagesTest : public QObject {
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
 
-    void jpegPassesThroughByteForByte()
+    void jpegAndPngPassThroughByteForByte_data()
     {
-        const QByteArray jpeg = encoded(filled(40, 30, Qt::blue), "JPG");
-        QVERIFY(jpeg.startsWith("\xFF\xD8\xFF"));
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("blip");
+        QTest::newRow("JPEG") << encoded(filled(40, 30, Qt::blue), "JPG") << QByteArray("jpegblip");
+        // Written at the slowest deflate level, so that converting it again
+        // would give other bytes.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(0);
+        QVERIFY(writer.write(filled(40, 30, Qt::blue)));
+        QTest::newRow("PNG") << png << QByteArray("pngblip");
+    }
+    void jpegAndPngPassThroughByteForByte()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, blip);
         const RtfReader rtf = RtfWithImage(QStringLiteral("<p>a<img src='cid:photo'>b</p>"),
-                                           QStringLiteral("cid:photo"), jpeg);
+                                           QStringLiteral("cid:photo"), file);
         QVERIFY(rtf.balanced());
         const auto pictures = rtf.pictures();
         QCOMPARE(pictures.size(), 1);
-        QCOMPARE(pictures[0].blip, QByteArray("jpegblip"));
-        QCOMPARE(pictures[0].data, jpeg);
+        QCOMPARE(pictures[0].blip, blip);
+        QCOMPARE(pictures[0].data, file);
         QCOMPARE(pictures[0].goalWidth, 600);
         QCOMPARE(pictures[0].goalHeight, 450);
         QCOMPARE(rtf.bodyText(), QStringLiteral("ab"));

@@ -3,6 +3,7 @@
 #include "tests/common/PermissionChecks.h"
 #include "tests/common/DocumentWriters.h"
 #include "RtfTestDocuments.h"
+#include "engine/output/SaveFile.h"
 #include "support/Failure.h"
 #include "tests/common/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qm;
@@ -97,6 +99,37 @@ private slots:
         QCOMPARE(failureOfSave(DocumentFromHtml(QStringLiteral("x")), path), 0);
         QVERIFY(readFile(path).startsWith("{\\rtf1"));
         QCOMPARE(QFile::permissions(path) & (QFile::WriteOwner | QFile::ReadOwner), QFile::ReadOwner);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.rtf"});
+    }
+
+    void newFileTakesTheUmask()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.rtf"));
+        const mode_t former = ::umask(027);
+        const int failure = failureOfSave(DocumentFromHtml(QStringLiteral("x")), path);
+        ::umask(former);
+        QCOMPARE(failure, 0);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    }
+
+    void failedWriteLeavesNoFileAndTheOldOneWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.rtf"));
+        writeFile(path, "old");
+        try {
+            engine::SaveFileAtomically(path, [](QIODevice& device) {
+                device.write("half");
+                raise(err::PathFileAccess);
+            });
+            QFAIL("the failure of the writer went unreported");
+        } catch (const Failure& failure) {
+            QCOMPARE(failure.number, err::PathFileAccess);
+        }
+        QCOMPARE(readFile(path), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.rtf"});
     }
 };
