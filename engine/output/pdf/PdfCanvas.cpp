@@ -419,6 +419,7 @@ private:
             use.object = file_.reserve();
             use.name = "F" + QByteArray::number(qsizetype(fonts_.size()) + 1);
             found = fonts_.emplace(face.get(), std::move(use)).first;
+            fontOrder_.push_back(&found->second);
         }
         return found->second;
     }
@@ -447,6 +448,10 @@ private:
     int dash_ = -1;
 
     std::map<const TrueTypeFont*, FontUse> fonts_;
+    // The fonts in the order the document first draws with them, which is the
+    // order they are written in: the faces' places in memory differ from run
+    // to run, and the same document gives the same bytes.
+    std::vector<FontUse*> fontOrder_;
     // The faces of the fonts drawn so far; a document has few of them.
     std::vector<std::pair<QFont, std::shared_ptr<const TrueTypeFont>>> faceOfFont_;
     QHash<qint64, QByteArray> images_; // resource names by cache key; empty when it cannot be drawn
@@ -828,13 +833,13 @@ void PdfCanvas::Engine::writeFont(const FontUse& font)
 int PdfCanvas::Engine::finish(const QList<PageLink>& links)
 {
     endPage(links, false);
-    for (const auto& [face, font] : fonts_)
-        writeFont(font);
+    for (const FontUse* font : fontOrder_)
+        writeFont(*font);
     QByteArray resources = "<</ProcSet [/PDF /Text /ImageB /ImageC]";
     if (!fonts_.empty()) {
         resources += " /Font <<";
-        for (const auto& [face, font] : fonts_)
-            resources += '/' + font.name + ' ' + QByteArray::number(font.object) + " 0 R ";
+        for (const FontUse* font : fontOrder_)
+            resources += '/' + font->name + ' ' + QByteArray::number(font->object) + " 0 R ";
         resources += ">>";
     }
     if (!imageObjects_.empty()) {
