@@ -47,8 +47,13 @@ bool ReadAllBytes(int fd, QByteArray& out)
 bool ReadAt(int fd, QByteArray& into, qint64 offset, qint64 length)
 {
     into.resize(qsizetype(length));
+    return ReadAt(fd, into.data(), offset, length);
+}
+
+bool ReadAt(int fd, char* into, qint64 offset, qint64 length)
+{
     for (qint64 done = 0; done < length;) {
-        const ssize_t n = ::pread(fd, into.data() + done, size_t(length - done), off_t(offset + done));
+        const ssize_t n = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

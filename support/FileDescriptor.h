@@ -51,6 +51,7 @@ bool ReadAllBytes(int fd, QByteArray& out);
 // writes all of `bytes` at `offset`, without moving the file's position;
 // retries interrupted calls. False on an error (errno set) or an early end.
 bool ReadAt(int fd, QByteArray& into, qint64 offset, qint64 length);
+bool ReadAt(int fd, char* into, qint64 offset, qint64 length);
 bool WriteAt(int fd, const QByteArray& bytes, qint64 offset);
 
 } // namespace qm

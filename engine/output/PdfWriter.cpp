@@ -5,7 +5,9 @@
 // document out on pages and paints it; the canvas (pdf/PdfCanvas.h) turns the
 // painting into PDF, reading each font face once per process.
 #include "PdfWriter.h"
+
 #include "ExportCopy.h"
+#include "LayoutResolution.h"
 #include "PdfInformation.h"
 #include "pdf/PdfCanvas.h"
 #include "pdf/PdfFile.h"
@@ -29,17 +31,6 @@
 namespace qm::engine {
 
 namespace {
-
-// The resolution the document lays itself out in when it has no paint device
-// (as Qt's own text layout reckons it), so that painting at it needs no scaling.
-int layoutDpi()
-{
-    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
-        return 96;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return qMax(1, qRound(screen->logicalDotsPerInchY()));
-    return 100;
-}
 
 // Whether PDF reads the JPEG as it is: baseline or progressive, grey or RGB.
 bool jpegAsItIs(const QByteArray& bytes)
@@ -251,7 +242,7 @@ void WritePdf(const EngineDocument& document, const WriteOptions& options, QIODe
     geometry.textArea = QRectF(page.marginLeft * PointsPerTwip, page.marginTop * PointsPerTwip,
                                (page.paperWidth - page.marginLeft - page.marginRight) * PointsPerTwip,
                                (page.paperHeight - page.marginTop - page.marginBottom) * PointsPerTwip);
-    geometry.dpi = layoutDpi();
+    geometry.dpi = LayoutDpi();
     if (geometry.textArea.width() <= 0 || geometry.textArea.height() <= 0)
         raise(err::PathFileAccess);
 

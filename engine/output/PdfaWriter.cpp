@@ -1,5 +1,7 @@
 #include "PdfaWriter.h"
 
+#include "LayoutResolution.h"
+
 #include "ExportCopy.h"
 #include "PdfRewrite.h"
 
@@ -17,17 +19,6 @@ namespace qm::engine {
 
 namespace {
 
-// The resolution the document lays itself out in when it has no paint device,
-// so that painting at it needs no scaling.
-int layoutDpi()
-{
-    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
-        return 96;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        return qMax(1, qRound(screen->logicalDotsPerInchY()));
-    return 100;
-}
-
 // The document's pages through Qt's PDF/A-1b path: the page and margins of the
 // document's layout, text as text, links and pictures.
 QByteArray drawPages(const EngineDocument& document, const PageSetup& page)
@@ -43,7 +34,7 @@ QByteArray drawPages(const EngineDocument& document, const PageSetup& page)
     pdf.setTitle(document.info.title);
     // Replaced by the rewrite; given so that Qt writes no time of its own into it.
     pdf.setDocumentXmpMetadata(ArchivalXmp(document.info));
-    const int dpi = layoutDpi();
+    const int dpi = LayoutDpi();
     pdf.setResolution(dpi);
     constexpr double PointsPerTwip = 1.0 / 20;
     const QPageLayout layout(QPageSize(QSizeF(page.paperWidth * PointsPerTwip, page.paperHeight * PointsPerTwip),

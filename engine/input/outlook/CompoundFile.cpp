@@ -150,17 +150,7 @@ CompoundFile CompoundFile::open(const QString& path)
         raise(err::PathFileAccess, path);
     const int raw = fd.get();
     const QString damage = CompoundFileDamage(
-        [raw](qint64 offset, char* into, qint64 size) {
-            for (qint64 done = 0; done < size;) {
-                const ssize_t n = ::pread(raw, into + done, size_t(size - done), off_t(offset + done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                done += n;
-            }
-            return true;
-        },
+        [raw](qint64 offset, char* into, qint64 size) { return qm::ReadAt(raw, into, offset, size); },
         qint64(st.st_size));
     if (!damage.isEmpty())
         unreadable(damage);
