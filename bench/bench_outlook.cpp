@@ -10,7 +10,7 @@
 #include "convert/OutputNaming.h"
 #include "engine/automation/EngineApplication.h"
 #include "engine/input/outlook/Properties.h"
-#include "tests/engine/outlook/OutlookFixtures.h"
+#include "tests/engine/input/outlook/OutlookFixtures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "engine/automation/EngineApplication.h"
 #include "tests/common/RecordingDocumentService.h"
 #include "tests/common/RtfReader.h"
-#include "tests/engine/outlook/OutlookFixtures.h"
+#include "tests/engine/input/outlook/OutlookFixtures.h"
 
 #include "engine/input/outlook/Properties.h"
 

@@ -12,7 +12,7 @@
 #include "support/GuardedSteps.h"
 #include "tests/common/RecordingMessageBoxes.h"
 #include "tests/common/RtfReader.h"
-#include "tests/engine/outlook/OutlookFixtures.h"
+#include "tests/engine/input/outlook/OutlookFixtures.h"
 
 #include "engine/input/outlook/Properties.h"
 

@@ -32,7 +32,7 @@ namespace {
 
 const QString Python = u"/usr/bin/python3"_s;
 
-QString readerScript() { return qEnvironmentVariable("QUILL_SOURCE_DIR") + u"/tests/engine/formats/docx_read.py"_s; }
+QString readerScript() { return qEnvironmentVariable("QUILL_SOURCE_DIR") + u"/tests/engine/output/formats/docx_read.py"_s; }
 
 QByteArray writeDocx(const EngineDocument& document, const WriteOptions& options)
 {
