@@ -43,24 +43,89 @@ private:
     QIODevice& device_;
 };
 
-// An embedded file's bytes, read when the file is written, never held.
-class ReaderProvider final : public Handle::StreamDataProvider {
-public:
-    explicit ReaderProvider(ByteReader read) : read_(std::move(read)) {}
-    void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override
-    {
-        const bool read = read_([&](const char* data, qsizetype size) {
-            pipeline->write(reinterpret_cast<unsigned char const*>(data), size_t(size));
+// The key that marks an embedded file's stand-in stream, and what replaces it.
+constexpr char PlaceholderKey[] = "/QuillmereLater";
+
+struct LaterStream {
+    ByteReader read;
+    qint64 size = 0; // as counted when the checksum was taken
+};
+
+// The embedded files' bytes, after qpdf's file: an update that gives each
+// stand-in stream its bytes, streamed from the attachment's reader. `file` is
+// what qpdf wrote; the update goes to the device after it.
+void writeLaterStreams(const QByteArray& file, const std::vector<LaterStream>& later, QIODevice& device)
+{
+    auto put = [&](const QByteArray& bytes) {
+        if (device.write(bytes) != bytes.size())
+            throw std::runtime_error("the PDF cannot be written");
+    };
+    put(file);
+    if (later.empty())
+        return;
+    QPDF written;
+    written.setSuppressWarnings(true);
+    written.processMemoryFile("written", file.constData(), size_t(file.size()));
+    std::vector<std::pair<QPDFObjGen, Handle>> standIns(later.size());
+    for (Handle& object : written.getAllObjects()) {
+        if (!object.isStream())
+            continue;
+        Handle dict = object.getDict();
+        if (!dict.hasKey(PlaceholderKey))
+            continue;
+        const long long index = dict.getKey(PlaceholderKey).getIntValue();
+        if (index < 0 || size_t(index) >= later.size())
+            throw std::runtime_error("an embedded file was misplaced");
+        standIns[size_t(index)] = {object.getObjGen(), dict};
+    }
+    const qsizetype at = file.lastIndexOf("startxref");
+    if (at < 0)
+        throw std::runtime_error("the PDF has no cross-reference table");
+    const qint64 previous = file.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+
+    qint64 offset = file.size();
+    std::vector<std::pair<QPDFObjGen, qint64>> offsets;
+    for (size_t i = 0; i < later.size(); ++i) {
+        auto& [objGen, dict] = standIns[i];
+        if (objGen.getObj() == 0)
+            throw std::runtime_error("an embedded file was misplaced");
+        Handle copy = dict.shallowCopy();
+        copy.removeKey(PlaceholderKey);
+        copy.replaceKey("/Length", Handle::newInteger(later[i].size));
+        copy.removeKey("/Filter");
+        copy.removeKey("/DecodeParms");
+        const QByteArray head = QByteArray::number(objGen.getObj()) + ' ' + QByteArray::number(objGen.getGen()) +
+                                " obj\n" + QByteArray::fromStdString(copy.unparse()) + "\nstream\n";
+        offsets.emplace_back(objGen, offset);
+        put(head);
+        offset += head.size();
+        qint64 written = 0;
+        const bool read = later[i].read([&](const char* data, qsizetype size) {
+            if (written + size > later[i].size || device.write(data, size) != size)
+                return false;
+            written += size;
             return true;
         });
-        if (!read)
+        if (!read || written != later[i].size)
             throw std::runtime_error("an embedded file cannot be read");
-        pipeline->finish();
+        offset += written;
+        const QByteArray tail = "\nendstream\nendobj\n";
+        put(tail);
+        offset += tail.size();
     }
-
-private:
-    ByteReader read_;
-};
+    // Each entry of the table is exactly 20 bytes, its line end included.
+    QByteArray table = "xref\n";
+    for (const auto& [objGen, place] : offsets)
+        table += QByteArray::number(objGen.getObj()) + " 1\n" + QByteArray::number(place).rightJustified(10, '0') +
+                 ' ' + QByteArray::number(objGen.getGen()).rightJustified(5, '0') + " n \n";
+    Handle trailer = written.getTrailer().shallowCopy();
+    trailer.removeKey("/Prev");
+    trailer.removeKey("/XRefStm");
+    trailer.replaceKey("/Prev", Handle::newInteger(previous));
+    table += "trailer\n" + QByteArray::fromStdString(trailer.unparse()) + "\nstartxref\n" +
+             QByteArray::number(offset) + "\n%%EOF\n";
+    put(table);
+}
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -109,7 +174,7 @@ struct Embedded {
 
 // One embedded file: its stream with size, checksum and date, and the file
 // specification that names it. Reads the bytes once for the checksum.
-Handle embedFile(QPDF& pdf, const Embedded& file, const QDateTime& date)
+Handle embedFile(QPDF& pdf, const Embedded& file, const QDateTime& date, std::vector<LaterStream>& later)
 {
     QCryptographicHash md5(QCryptographicHash::Md5);
     qint64 size = 0;
@@ -119,9 +184,13 @@ Handle embedFile(QPDF& pdf, const Embedded& file, const QDateTime& date)
             return true;
         }))
         raise(Failure{err::PathFileAccess, QStringLiteral("the attachment cannot be read: %1").arg(file.fileName)});
-    Handle stream = Handle::newStream(&pdf);
-    stream.replaceStreamData(std::make_shared<ReaderProvider>(file.read), Handle::newNull(), Handle::newNull());
+    // An empty stream stands in for the bytes, marked with its place in
+    // `later`: they follow qpdf's file in an update of it (qpdf would hold a
+    // stream's bytes in memory to learn their length).
+    Handle stream = Handle::newStream(&pdf, std::string());
     Handle dict = stream.getDict();
+    dict.replaceKey(PlaceholderKey, Handle::newInteger(qlonglong(later.size())));
+    later.push_back({file.read, size});
     dict.replaceKey("/Type", Handle::newName("/EmbeddedFile"));
     dict.replaceKey("/Subtype", mimeName(file.mimeType));
     Handle params = Handle::newDictionary();
@@ -145,7 +214,7 @@ Handle embedFile(QPDF& pdf, const Embedded& file, const QDateTime& date)
     return pdf.makeIndirectObject(spec);
 }
 
-void embedFiles(QPDF& pdf, const EngineDocument& document)
+void embedFiles(QPDF& pdf, const EngineDocument& document, std::vector<LaterStream>& later)
 {
     const MessageAttachments& message = document.message;
     std::vector<Embedded> files;
@@ -161,7 +230,7 @@ void embedFiles(QPDF& pdf, const EngineDocument& document)
     Handle associated = Handle::newArray();
     QSet<QString> keys;
     for (const Embedded& file : files) {
-        const Handle spec = embedFile(pdf, file, document.info.created);
+        const Handle spec = embedFile(pdf, file, document.info.created, later);
         // The name tree's keys are unique: the original's name may be an attachment's too.
         QString key = file.fileName;
         for (int n = 2; keys.contains(key); ++n)
@@ -346,8 +415,9 @@ void RewritePdf(const QByteArray& given, const EngineDocument& document, const P
             for (const std::unique_ptr<QPDF>& other : others)
                 appendPagesOf(pdf, *other);
         }
+        std::vector<LaterStream> later;
         if (rewrite.embed)
-            embedFiles(pdf, document);
+            embedFiles(pdf, document, later);
         if (rewrite.archival)
             setArchival(pdf, document);
         const std::string id = documentId(given, document);
@@ -357,14 +427,22 @@ void RewritePdf(const QByteArray& given, const EngineDocument& document, const P
         pdf.getTrailer().replaceKey("/ID", ids);
 
         QPDFWriter writer(pdf);
-        DevicePipeline out(device);
+        QByteArray file;
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::WriteOnly);
+        DevicePipeline out(buffer);
         writer.setOutputPipeline(&out);
+        // A plain cross-reference table, which the update of the embedded
+        // files' bytes extends.
+        writer.setObjectStreamMode(qpdf_o_disable);
         // Streams pass as they are: nothing is decoded that could grow without end.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setDeterministicID(true);
         if (rewrite.archival || rewrite.embed)
             writer.setMinimumPDFVersion("1.7");
         writer.write();
+        buffer.close();
+        writeLaterStreams(file, later, device);
     } catch (const Failure&) {
         throw;
     } catch (const std::exception& error) {
