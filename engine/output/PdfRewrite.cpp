@@ -8,7 +8,9 @@
 #include <QCryptographicHash>
 
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Count.hh>
 #include <qpdf/Pl_Discard.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFEmbeddedFileDocumentHelper.hh>
@@ -16,6 +18,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -83,44 +86,65 @@ void writeLaterStreams(const QByteArray& file, const std::vector<LaterStream>& l
         throw std::runtime_error("the PDF has no cross-reference table");
     const qint64 previous = file.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
 
+    // Each stream is compressed as it is written; its length follows it as an
+    // object of its own, numbered after the file's last.
+    Handle trailer = written.getTrailer().shallowCopy();
+    const int firstLength = int(trailer.getKey("/Size").getIntValue());
+    DevicePipeline out(device);
     qint64 offset = file.size();
     std::vector<std::pair<QPDFObjGen, qint64>> offsets;
     for (size_t i = 0; i < later.size(); ++i) {
         auto& [objGen, dict] = standIns[i];
         if (objGen.getObj() == 0)
             throw std::runtime_error("an embedded file was misplaced");
+        const QPDFObjGen lengthObject(firstLength + int(i), 0);
         Handle copy = dict.shallowCopy();
         copy.removeKey(PlaceholderKey);
-        copy.replaceKey("/Length", Handle::newInteger(later[i].size));
-        copy.removeKey("/Filter");
         copy.removeKey("/DecodeParms");
+        copy.replaceKey("/Filter", Handle::newName("/FlateDecode"));
+        copy.removeKey("/Length");
+        QByteArray dictionary = QByteArray::fromStdString(copy.unparse()).trimmed();
+        dictionary.chop(2); // ">>": the length goes last, as a reference to its object
+        dictionary += " /Length " + QByteArray::number(lengthObject.getObj()) + " 0 R >>";
         const QByteArray head = QByteArray::number(objGen.getObj()) + ' ' + QByteArray::number(objGen.getGen()) +
-                                " obj\n" + QByteArray::fromStdString(copy.unparse()) + "\nstream\n";
+                                " obj\n" + dictionary + "\nstream\n";
         offsets.emplace_back(objGen, offset);
         put(head);
         offset += head.size();
-        qint64 written = 0;
-        const bool read = later[i].read([&](const char* data, qsizetype size) {
-            if (written + size > later[i].size || device.write(data, size) != size)
+        Pl_Count counted("embedded file", &out);
+        Pl_Flate compressed("embedded file", &counted, Pl_Flate::a_deflate);
+        qint64 read = 0;
+        const bool whole = later[i].read([&](const char* data, qsizetype size) {
+            if (read + size > later[i].size)
                 return false;
-            written += size;
+            compressed.write(reinterpret_cast<unsigned char const*>(data), size_t(size));
+            read += size;
             return true;
         });
-        if (!read || written != later[i].size)
+        if (!whole || read != later[i].size)
             throw std::runtime_error("an embedded file cannot be read");
-        offset += written;
+        compressed.finish();
+        const qint64 length = qint64(counted.getCount());
+        offset += length;
         const QByteArray tail = "\nendstream\nendobj\n";
         put(tail);
         offset += tail.size();
+        offsets.emplace_back(lengthObject, offset);
+        const QByteArray lengthText =
+            QByteArray::number(lengthObject.getObj()) + " 0 obj\n" + QByteArray::number(length) + "\nendobj\n";
+        put(lengthText);
+        offset += lengthText.size();
     }
-    // Each entry of the table is exactly 20 bytes, its line end included.
+    // Each entry of the table is exactly 20 bytes, its line end included; the
+    // sections go by object number.
+    std::sort(offsets.begin(), offsets.end(),
+              [](const auto& a, const auto& b) { return a.first.getObj() < b.first.getObj(); });
     QByteArray table = "xref\n";
     for (const auto& [objGen, place] : offsets)
         table += QByteArray::number(objGen.getObj()) + " 1\n" + QByteArray::number(place).rightJustified(10, '0') +
                  ' ' + QByteArray::number(objGen.getGen()).rightJustified(5, '0') + " n \n";
-    Handle trailer = written.getTrailer().shallowCopy();
-    trailer.removeKey("/Prev");
     trailer.removeKey("/XRefStm");
+    trailer.replaceKey("/Size", Handle::newInteger(firstLength + qlonglong(later.size())));
     trailer.replaceKey("/Prev", Handle::newInteger(previous));
     table += "trailer\n" + QByteArray::fromStdString(trailer.unparse()) + "\nstartxref\n" +
              QByteArray::number(offset) + "\n%%EOF\n";
