@@ -196,8 +196,9 @@ struct Embedded {
     const char* relationship; // "/Source", "/Data"
 };
 
-// One embedded file: its stream with size, checksum and date, and the file
-// specification that names it. Reads the bytes once for the checksum.
+// One embedded file: its stream with size, checksum and date, and the
+// /Filespec dictionary that names it. Reads the bytes once here for the
+// checksum and the size; they are read again when written after qpdf's file.
 Handle embedFile(QPDF& pdf, const Embedded& file, const QDateTime& date, std::vector<LaterStream>& later)
 {
     QCryptographicHash md5(QCryptographicHash::Md5);
