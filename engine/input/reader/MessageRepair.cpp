@@ -90,7 +90,7 @@ bool startsWithNoCase(const char* p, const char* end, const char* word)
 // the header of the part, when it is a part whose Content-Type is
 // message/rfc822; NotAttached when it is not, NoHeaderEnd when the part's
 // header does not end within the bytes, NoLineStart when the line's start is
-// not within them and `wholeLine` is not set.
+// not within them and `startIsLineStart` (the bytes begin the file) is not set.
 constexpr qsizetype NotAttached = -1;
 constexpr qsizetype NoHeaderEnd = -2;
 constexpr qsizetype NoLineStart = -3;
