@@ -1,6 +1,7 @@
 #include "MessageFileInput.h"
 
 #include "MessageSummary.h"
+#include "SingleMessageSource.h"
 #include "reader/GMimeSupport.h"
 
 #include "support/Failure.h"
@@ -17,36 +18,6 @@
 namespace qm::engine {
 
 using namespace reader;
-
-namespace {
-
-class MessageFileSource final : public MessageSource {
-public:
-    MessageFileSource(const QString& path, bool summaries) : path_(path), summaries_(summaries) {}
-
-    bool next(InputMessage& message) override
-    {
-        if (done_)
-            return false;
-        done_ = true;
-        message = InputMessage();
-        message.path = path_;
-        message.native = QFile::encodeName(path_);
-        if (summaries_) {
-            const InputMessage summary = MessageSummary(message.native);
-            message.subject = summary.subject;
-            message.messageId = summary.messageId;
-        }
-        return true;
-    }
-
-private:
-    QString path_;
-    bool summaries_;
-    bool done_ = false;
-};
-
-} // namespace
 
 QString NotAMessage(const QByteArray& head)
 {
@@ -71,7 +42,11 @@ QString NotAMessage(const QByteArray& head)
 
 std::unique_ptr<MessageSource> OpenMessageFile(const QString& path, bool summaries)
 {
-    return std::make_unique<MessageFileSource>(path, summaries);
+    return SingleMessageSource(path, summaries, [](InputMessage& message) {
+        const InputMessage summary = MessageSummary(message.native);
+        message.subject = summary.subject;
+        message.messageId = summary.messageId;
+    });
 }
 
 InputMessage MessageSummary(const QByteArray& nativePath)

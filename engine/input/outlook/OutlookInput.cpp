@@ -3,6 +3,8 @@
 #include "MsgReader.h"
 #include "OutlookMime.h"
 
+#include "engine/input/SingleMessageSource.h"
+
 #include "support/Failure.h"
 
 #include <QFile>
@@ -45,36 +47,6 @@ private:
     bool failed_ = false;
 };
 
-class OutlookSource final : public MessageSource {
-public:
-    OutlookSource(const QString& path, bool summaries) : path_(path), summaries_(summaries) {}
-
-    bool next(InputMessage& message) override
-    {
-        if (done_)
-            return false;
-        done_ = true;
-        message = InputMessage();
-        message.path = path_;
-        message.native = QFile::encodeName(path_);
-        if (summaries_) {
-            try {
-                const OutlookMessage m = ReadMsg(CompoundFile::open(path_));
-                message.subject = m.properties.string(pid::Subject);
-                message.messageId = m.properties.string(pid::InternetMessageId);
-            } catch (const Failure&) {
-                // Read again when it is converted, and reported then.
-            }
-        }
-        return true;
-    }
-
-private:
-    QString path_;
-    bool summaries_;
-    bool done_ = false;
-};
-
 } // namespace
 
 bool ClaimsOutlookMessage(const QString&, const QByteArray& head)
@@ -84,7 +56,15 @@ bool ClaimsOutlookMessage(const QString&, const QByteArray& head)
 
 std::unique_ptr<MessageSource> OpenOutlookMessage(const QString& path, bool summaries)
 {
-    return std::make_unique<OutlookSource>(path, summaries);
+    return SingleMessageSource(path, summaries, [](InputMessage& message) {
+        try {
+            const OutlookMessage m = ReadMsg(CompoundFile::open(message.path));
+            message.subject = m.properties.string(pid::Subject);
+            message.messageId = m.properties.string(pid::InternetMessageId);
+        } catch (const Failure&) {
+            // Read again when it is converted, and reported then.
+        }
+    });
 }
 
 void WriteOutlookMessageAsMime(const QString& path, int fd)

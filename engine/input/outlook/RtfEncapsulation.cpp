@@ -12,19 +12,6 @@ namespace {
 
 constexpr int MaxDepth = 512;
 
-// Control words that stand for one character, in the original too.
-QString specialCharacter(QByteArrayView word)
-{
-    if (word == "lquote") return QStringLiteral("\u2018");
-    if (word == "rquote") return QStringLiteral("\u2019");
-    if (word == "ldblquote") return QStringLiteral("\u201C");
-    if (word == "rdblquote") return QStringLiteral("\u201D");
-    if (word == "bullet") return QStringLiteral("\u2022");
-    if (word == "endash") return QStringLiteral("\u2013");
-    if (word == "emdash") return QStringLiteral("\u2014");
-    return {};
-}
-
 class Extractor {
 public:
     explicit Extractor(const QByteArray& rtf) : rtf_(rtf) {}
@@ -259,7 +246,7 @@ private:
             put(QStringLiteral("\r\n"));
         else if (w == "tab")
             put(QStringLiteral("\t"));
-        else if (const QString special = specialCharacter(w); !special.isEmpty())
+        else if (const QString special = RtfSymbolCharacter(w); !special.isEmpty())
             put(special);
     }
 };

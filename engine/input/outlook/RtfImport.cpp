@@ -82,13 +82,8 @@ bool skippedDestination(QByteArrayView w)
 
 QString specialCharacter(QByteArrayView word)
 {
-    if (word == "lquote") return QStringLiteral("\u2018");
-    if (word == "rquote") return QStringLiteral("\u2019");
-    if (word == "ldblquote") return QStringLiteral("\u201C");
-    if (word == "rdblquote") return QStringLiteral("\u201D");
-    if (word == "bullet") return QStringLiteral("\u2022");
-    if (word == "endash") return QStringLiteral("\u2013");
-    if (word == "emdash") return QStringLiteral("\u2014");
+    if (QString symbol = RtfSymbolCharacter(word); !symbol.isEmpty())
+        return symbol;
     if (word == "enspace") return QStringLiteral("\u2002");
     if (word == "emspace") return QStringLiteral("\u2003");
     return {};

@@ -147,4 +147,16 @@ QString DecodeCodepage(const QByteArray& bytes, int codepage)
     return text.isNull() ? QString::fromLatin1(bytes) : text;
 }
 
+QString RtfSymbolCharacter(QByteArrayView word)
+{
+    if (word == "lquote") return QStringLiteral("\u2018");
+    if (word == "rquote") return QStringLiteral("\u2019");
+    if (word == "ldblquote") return QStringLiteral("\u201C");
+    if (word == "rdblquote") return QStringLiteral("\u201D");
+    if (word == "bullet") return QStringLiteral("\u2022");
+    if (word == "endash") return QStringLiteral("\u2013");
+    if (word == "emdash") return QStringLiteral("\u2014");
+    return {};
+}
+
 } // namespace qm::engine::outlook

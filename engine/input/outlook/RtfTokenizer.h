@@ -39,4 +39,8 @@ int CodepageOfCharset(int charset);
 // Bytes of text in a Windows code page (1252 when it is 0 or unknown), as text.
 QString DecodeCodepage(const QByteArray& bytes, int codepage);
 
+// The character a control word stands for (\lquote, \bullet, \emdash ...);
+// empty for any other word.
+QString RtfSymbolCharacter(QByteArrayView word);
+
 } // namespace qm::engine::outlook
