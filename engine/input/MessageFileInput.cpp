@@ -19,6 +19,49 @@ namespace qm::engine {
 
 using namespace reader;
 
+namespace {
+
+// Whether the bytes begin with a whole mail header (an envelope line may come
+// first): lines of header fields and their continuations up to the empty line
+// that ends the header, all before `end`.
+bool beginsWithHeader(const QByteArray& head, qsizetype end)
+{
+    qsizetype at = 0;
+    if (head.startsWith("From ")) {
+        at = head.indexOf('\n');
+        if (at < 0 || at >= end)
+            return false;
+        ++at;
+    }
+    int fields = 0;
+    while (at < end) {
+        qsizetype lineEnd = head.indexOf('\n', at);
+        if (lineEnd < 0 || lineEnd >= end)
+            return false; // the header does not end before the binary bytes
+        QByteArrayView line(head.constData() + at, lineEnd - at);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        at = lineEnd + 1;
+        if (line.isEmpty())
+            return fields > 0;
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (fields == 0)
+                return false;
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return false;
+        for (qsizetype i = 0; i < colon; ++i)
+            if (uchar(line[i]) <= ' ' || uchar(line[i]) >= 0x7F)
+                return false;
+        ++fields;
+    }
+    return false;
+}
+
+} // namespace
+
 QString NotAMessage(const QByteArray& head)
 {
     const auto starts = [&](const char* magic, qsizetype length) {
@@ -35,7 +78,8 @@ QString NotAMessage(const QByteArray& head)
     // Text in UTF-16 starts with its byte-order mark and has zero bytes galore.
     if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2))
         return {};
-    if (head.left(4096).contains('\0'))
+    // A message is judged by its header: its body may hold raw bytes.
+    if (const qsizetype zero = head.left(4096).indexOf('\0'); zero >= 0 && !beginsWithHeader(head, zero))
         return QStringLiteral("not an e-mail message: binary data");
     return {};
 }

@@ -8,7 +8,8 @@
 namespace qm::engine {
 
 // What a file is when it is plainly no e-mail message, judged by its first
-// bytes: binary data, a compound file (an Outlook message, say), a ZIP or PDF
+// bytes: binary data (zero bytes before a whole mail header has ended), a
+// compound file (an Outlook message, say), a ZIP or PDF
 // file, an RTF document. Empty when it may be a message.
 QString NotAMessage(const QByteArray& head);
 

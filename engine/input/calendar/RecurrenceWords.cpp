@@ -188,7 +188,8 @@ QString OffsetInWords(int offsetSeconds)
     if (offsetSeconds == 0)
         return QStringLiteral("UTC");
     const int minutes = std::abs(offsetSeconds) / 60;
-    return QStringLiteral("UTC%1%2:%3").arg(offsetSeconds < 0 ? u'-' : u'+').arg(twoDigits(minutes / 60), twoDigits(minutes % 60));
+    return QStringLiteral("UTC") + QLatin1Char(offsetSeconds < 0 ? '-' : '+') + twoDigits(minutes / 60) + u':' +
+           twoDigits(minutes % 60);
 }
 
 QString RecurrenceInWords(const Recurrence& r)
@@ -242,10 +243,14 @@ QString WhenInWords(const EventTime& start, const EventTime& end, bool allDay)
     if (shiftedStart || shiftedEnd) {
         const QDateTime from = start.utc();
         const QDateTime to = withEnd ? end.utc() : QDateTime();
-        if (from.isValid())
-            text += QStringLiteral("; ") +
-                    span(from.date(), from.time(), to.isValid() ? to.date() : QDate(), to.isValid() ? to.time() : QTime()) +
-                    QStringLiteral(" UTC");
+        if (from.isValid()) {
+            QString utc = span(from.date(), from.time(), to.isValid() ? to.date() : QDate(), to.isValid() ? to.time() : QTime());
+            // The day is said again only where it is another.
+            const QString day = DayInWords(from.date()) + QStringLiteral(", ");
+            if (from.date() == start.date && utc.startsWith(day))
+                utc = utc.mid(day.size());
+            text += QStringLiteral("; ") + utc + QStringLiteral(" UTC");
+        }
     }
     return text;
 }

@@ -36,7 +36,14 @@ inline constexpr int MaxRecipients = 10000;
 inline constexpr int MaxAttachments = 5000;
 
 // Sets the bags' charset for 8-bit strings from the message's code page
-// properties (message code page, else Internet code page).
+// properties (message code page, else the Windows code page its Internet code
+// page implies, else its locale's), else `fallback`, else windows-1252.
 void ApplyCodepage(OutlookMessage& message, const QByteArray& fallback = {});
+
+// The Windows code page 8-bit strings are kept in for an Internet code page
+// (932 for ISO-2022-JP); 0 when it implies none.
+qint64 StorageCodepage(qint64 internetCodepage);
+// The Windows code page of a locale id's language; 0 when none.
+qint64 LocaleCodepage(qint64 locale);
 
 } // namespace qm::engine::outlook

@@ -1,5 +1,7 @@
 #include "OutlookMime.h"
 
+#include "Addresses.h"
+#include "ItemBlocks.h"
 #include "CompressedRtf.h"
 #include "RtfEncapsulation.h"
 #include "RtfImport.h"
@@ -103,40 +105,9 @@ bool rtfBody(const PropertyBag& p, ChosenBody& body)
 
 // ---- addresses and headers -------------------------------------------------
 
-struct Mailbox {
-    QString name;
-    QString address;
-};
-
-bool isSmtp(const QString& type) { return type.compare(u"SMTP", Qt::CaseInsensitive) == 0; }
-
-bool looksLikeAddress(const QString& address)
-{
-    return address.contains(u'@') && !address.contains(u' ') && !address.startsWith(u'/');
-}
-
-// The first of the given addresses that is an Internet one.
-QString firstAddress(std::initializer_list<QString> candidates)
-{
-    for (const QString& candidate : candidates) {
-        const QString trimmed = candidate.trimmed();
-        if (looksLikeAddress(trimmed))
-            return trimmed;
-    }
-    return {};
-}
-
 Mailbox senderOf(const PropertyBag& p, GMimeMessage* transport)
 {
-    Mailbox m;
-    m.name = p.string(pid::SentRepresentingName).trimmed();
-    if (m.name.isEmpty())
-        m.name = p.string(pid::SenderName).trimmed();
-    // An Exchange sender's Internet address is in other properties.
-    m.address = firstAddress({isSmtp(p.string(pid::SentRepresentingAddressType)) ? p.string(pid::SentRepresentingEmailAddress) : QString(),
-                              p.string(pid::SentRepresentingSmtpAddress),
-                              isSmtp(p.string(pid::SenderAddressType)) ? p.string(pid::SenderEmailAddress) : QString(),
-                              p.string(pid::SenderSmtpAddress)});
+    Mailbox m = SenderOf(p);
     if (m.address.isEmpty() && transport) {
         InternetAddressList* from = g_mime_message_get_from(transport);
         if (from && internet_address_list_length(from) > 0) {
@@ -148,19 +119,6 @@ Mailbox senderOf(const PropertyBag& p, GMimeMessage* transport)
             }
         }
     }
-    return m;
-}
-
-Mailbox recipientOf(const PropertyBag& r)
-{
-    Mailbox m;
-    m.name = r.string(pid::DisplayName).trimmed();
-    if (m.name.isEmpty())
-        m.name = r.string(pid::RecipientDisplayName).trimmed();
-    m.address = firstAddress({r.string(pid::SmtpAddress),
-                              isSmtp(r.string(pid::AddressType)) ? r.string(pid::EmailAddress) : QString()});
-    if (m.name == m.address)
-        m.name.clear();
     return m;
 }
 
@@ -275,11 +233,14 @@ QByteArray headersOf(const OutlookMessage& message)
     const GRef<GMimeMessage> transport = transportHeaders(p);
     QByteArray out;
     const Mailbox from = senderOf(p, transport.get());
-    if (!from.name.isEmpty() || !from.address.isEmpty())
-        out += headerLine("From", {encodedMailbox(from)});
+    // The four fields of the header block are always there, empty where the
+    // item has no value (a draft has no sender, a note no recipients), so its
+    // block shows every label as a message's does.
+    out += (!from.name.isEmpty() || !from.address.isEmpty()) ? headerLine("From", {encodedMailbox(from)})
+                                                            : QByteArray("From: \n");
     QList<QByteArray> to, cc, bcc;
     for (const PropertyBag& r : message.recipients) {
-        const Mailbox m = recipientOf(r);
+        const Mailbox m = RecipientOf(r);
         if (m.name.isEmpty() && m.address.isEmpty())
             continue;
         const qint64 type = r.integer(pid::RecipientType).value_or(1) & 0xF;
@@ -297,8 +258,7 @@ QByteArray headersOf(const OutlookMessage& message)
         names(pid::DisplayTo, to);
         names(pid::DisplayCc, cc);
     }
-    if (!to.isEmpty())
-        out += headerLine("To", to);
+    out += to.isEmpty() ? QByteArray("To: \n") : headerLine("To", to);
     if (!cc.isEmpty())
         out += headerLine("Cc", cc);
     if (!bcc.isEmpty())
@@ -307,10 +267,8 @@ QByteArray headersOf(const OutlookMessage& message)
     if (subject.isEmpty() && p.has(pid::NormalizedSubject))
         subject = p.string(pid::SubjectPrefix) + p.string(pid::NormalizedSubject);
     subject.replace(u'\r', u' ').replace(u'\n', u' ');
-    if (!subject.isEmpty())
-        out += foldedLine("Subject", encodedText(subject));
-    if (const QByteArray date = dateHeader(p, transport.get()); !date.isEmpty())
-        out += "Date: " + date + '\n';
+    out += subject.isEmpty() ? QByteArray("Subject: \n") : foldedLine("Subject", encodedText(subject));
+    out += "Date: " + dateHeader(p, transport.get()) + '\n';
     if (const QByteArray id = messageIdOf(p, transport.get()); !id.isEmpty())
         out += "Message-ID: " + id + '\n';
     for (const auto& [name, id] : {std::pair{"In-Reply-To", pid::InReplyToId}, std::pair{"References", pid::InternetReferences}}) {
@@ -408,11 +366,16 @@ public:
         for (const AttachmentPlan& plan : plans)
             (plan.inline_ ? inlined : attached).push_back(&plan);
         const bool related = !inlined.empty() || !body.pictures.empty();
+        // An appointment, contact, task or note shows its fields before its
+        // body, in an HTML part of their own that comes first: the header
+        // block goes into the first body tag of the message, so it stands
+        // above them.
+        const QString block = withBody ? ItemBlockHtmlOf(message) : QString();
         if (!withBody && attached.empty() && !related) {
             put("Content-Type: text/plain; charset=utf-8\n\n"); // nothing to show
             return;
         }
-        const bool mixed = !attached.empty() || !withBody;
+        const bool mixed = !attached.empty() || !withBody || !block.isEmpty();
         const QByteArray outer = mixed ? boundary() : QByteArray();
         if (mixed)
             put("Content-Type: multipart/mixed; boundary=\"" + outer + "\"\n\n");
@@ -422,6 +385,11 @@ public:
                 put((first ? "--" : "\n--") + outer + '\n');
             first = false;
         };
+        if (!block.isEmpty()) {
+            next();
+            put("Content-Type: text/html; charset=\"utf-8\"\nContent-Transfer-Encoding: 8bit\n\n<html><body>" +
+                block.toUtf8() + "</body></html>\n");
+        }
         if (related) {
             next();
             const QByteArray inner = boundary();

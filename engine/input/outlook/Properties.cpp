@@ -26,7 +26,11 @@ QString withoutTrailingNuls(QString text)
 
 QByteArray PsetidCommon() { return mapiGuid(0x08, 0x20, 0x06); }
 QByteArray PsetidAppointment() { return mapiGuid(0x02, 0x20, 0x06); }
+QByteArray PsetidAddress() { return mapiGuid(0x04, 0x20, 0x06); }
+QByteArray PsetidTask() { return mapiGuid(0x03, 0x20, 0x06); }
+QByteArray PsetidNote() { return mapiGuid(0x0E, 0x20, 0x06); }
 QByteArray PsInternetHeaders() { return mapiGuid(0x86, 0x03, 0x02); }
+QByteArray PsetidMeeting() { return QByteArray::fromHex("90dad86e0b451b1098da00aa003f1305"); }
 
 int FixedSize(quint16 type)
 {
@@ -200,6 +204,21 @@ std::optional<qint64> PropertyBag::integer(quint16 id) const
     }
 }
 
+std::optional<double> PropertyBag::real(quint16 id) const
+{
+    const auto it = values_.constFind(id);
+    if (it == values_.cend() || it->load)
+        return std::nullopt;
+    const QByteArray& b = it->bytes;
+    if (it->type == pt::Double && b.size() >= 8)
+        return qFromLittleEndian<double>(b.constData());
+    if (it->type == pt::Float && b.size() >= 4)
+        return double(qFromLittleEndian<float>(b.constData()));
+    if (const std::optional<qint64> value = integer(id))
+        return double(*value);
+    return std::nullopt;
+}
+
 QDateTime PropertyBag::time(quint16 id) const
 {
     const auto it = values_.constFind(id);
@@ -216,6 +235,11 @@ std::optional<quint16> PropertyBag::namedId(const PropertyName& name) const
         if (it.value() == name)
             return it.key();
     return std::nullopt;
+}
+
+quint16 PropertyBag::named(const QByteArray& guid, quint32 number) const
+{
+    return namedId(PropertyName{guid, number, {}}).value_or(0);
 }
 
 } // namespace qm::engine::outlook

@@ -1,6 +1,7 @@
 #include "MessageRenderer.h"
 
 #include "AttachmentParts.h"
+#include "CalendarParts.h"
 #include "CharsetDecoding.h"
 #include "DocumentBuilder.h"
 #include "FlowedText.h"
@@ -157,6 +158,9 @@ void collectLeafPiece(GMimePart* part, Collected& out)
         out.declaredAttachments.insert(part);
         return;
     }
+    // A calendar of the message's own shows as its event block, not as its text.
+    if (isCalendarPart(object) && !g_mime_part_get_filename(part))
+        return;
     const QString type = mimeType(object);
     if (type == u"text/html")
         out.pieces.push_back({PieceKind::Html, part, {}});
@@ -367,9 +371,29 @@ void render(GMimeMessage* message, DocumentBuilder& builder, MessageResources& r
         piece.html = decodeText(decodedContent(piece.part), contentTypeParameter(object, "charset"), true);
         blockShown = blockShown || showsHeaderBlock(piece);
     }
+    // An invitation's events follow the header block, wherever that is.
+    const QString events = depth <= MaxMessageDepth ? calendarBlocksHtml(message, resources) : QString();
+    bool eventsPlaced = events.isEmpty();
+    if (!eventsPlaced && blockShown && !alwaysHeaderLines) {
+        for (Piece& piece : collected.pieces) {
+            if (piece.kind == PieceKind::Html && showsHeaderBlock(piece)) {
+                piece.html = withBlocksAfterHeader(piece.html, events, QLatin1String(HeaderBlockMarker()));
+                eventsPlaced = true;
+                break;
+            }
+        }
+    }
     // HTML with a body tag already shows the header block; other bodies get it here.
-    if (!blockShown || alwaysHeaderLines)
+    if (!blockShown || alwaysHeaderLines) {
         appendHeaderLines(readHeaders(message), builder);
+        if (!eventsPlaced && !collected.pieces.empty() && collected.pieces.front().kind == PieceKind::Html) {
+            // Into the body's own HTML, so that it keeps what its body tag sets.
+            collected.pieces.front().html = withBlocksAfterHeader(collected.pieces.front().html, events, {});
+            eventsPlaced = true;
+        }
+    }
+    if (!eventsPlaced)
+        builder.appendHtml(events);
     // Pictures the HTML shows, found before the HTML goes to the document.
     QSet<GMimePart*> shownByHtml;
     for (const Piece& piece : collected.pieces)

@@ -45,6 +45,24 @@ private slots:
                                                   << "message" << 1 << "";
         QTest::newRow("UTF-16 text") << "u.eml" << QByteArray("\xff\xfeS\0u\0b\0", 8) << false << "message" << 1 << "";
         QTest::newRow("binary data") << "b.eml" << QByteArray("abc\0def", 7) << false << "" << 0 << "binary data";
+        // A message is judged by its header: raw bytes in its body do not make it binary.
+        QTest::newRow("message with zero bytes in its body")
+            << "m.eml" << kMessage + QByteArray("raw \0\x01\x02 bytes\n", 14) << false << "message" << 1 << "";
+        QTest::newRow("message with CRLF lines and zero bytes in its body")
+            << "m.eml" << QByteArray("From: a@example.org\r\nTo: b@example.org\r\n\r\n\0\0", 44) << false << "message" << 1
+            << "";
+        QTest::newRow("message with its envelope line and zero bytes in its body")
+            << "m.eml" << kEnvelope + kMessage + QByteArray("\0", 1) << false << "message" << 1 << "";
+        QTest::newRow("binary data, then a mail-like line")
+            << "b.eml" << QByteArray("\x7f\x01\0\0From: a@example.org\nSubject: x\n\nbody\n", 41) << false << "" << 0
+            << "binary data";
+        QTest::newRow("zero byte inside the header")
+            << "b.eml" << QByteArray("From: a@example.org\nSubject: \0x\n\nbody\n", 38) << false << "" << 0
+            << "binary data";
+        QTest::newRow("header lines that never end before a zero byte")
+            << "b.eml" << QByteArray("From: a@example.org\nSubject: x\n\0", 32) << false << "" << 0 << "binary data";
+        QTest::newRow("a line that is no header field")
+            << "b.eml" << QByteArray("From: a@example.org\nnot a field\n\n\0", 34) << false << "" << 0 << "binary data";
         // Any compound file is taken for an Outlook message; one that holds none
         // fails when it is read, with what it holds.
         QTest::newRow("compound file") << "m.doc" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12) << false

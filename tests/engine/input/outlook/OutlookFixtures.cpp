@@ -394,4 +394,99 @@ QByteArray PngPicture(int width, int height, const QColor& color)
     return png;
 }
 
+Prop Double(quint16 id, double value)
+{
+    char b[8];
+    qToLittleEndian(value, b);
+    return {id, pt::Double, QByteArray(b, 8)};
+}
+
+QByteArray WriteRecurrenceBlob(const RecurrenceBlob& r)
+{
+    const auto minutes = [](const QDate& day) { return quint32(QDate(1601, 1, 1).daysTo(day) * 24 * 60); };
+    QByteArray out;
+    put16(out, 0x3004);
+    put16(out, 0x3004);
+    put16(out, r.frequency);
+    put16(out, r.patternType);
+    put16(out, 0); // Gregorian
+    put32(out, 0); // first date-time
+    put32(out, r.period);
+    put32(out, 0); // sliding
+    if (r.patternType == 1)
+        put32(out, r.weekdays);
+    else if (r.patternType == 2 || r.patternType == 4)
+        put32(out, r.day);
+    else if (r.patternType == 3) {
+        put32(out, r.weekdays);
+        put32(out, r.day);
+    }
+    put32(out, r.endType);
+    put32(out, r.occurrences);
+    put32(out, 1); // the week begins on Monday
+    put32(out, quint32(r.deleted.size()));
+    for (const QDate& d : r.deleted)
+        put32(out, minutes(d));
+    put32(out, quint32(r.modified.size()));
+    for (const QDate& d : r.modified)
+        put32(out, minutes(d));
+    put32(out, minutes(r.start));
+    put32(out, r.end.isValid() ? minutes(r.end) : 0x5AE980DF);
+    // What an appointment's pattern adds: versions, the times of day, no exceptions.
+    put32(out, 0x3006);
+    put32(out, 0x3009);
+    put32(out, 9 * 60);
+    put32(out, 10 * 60);
+    put16(out, 0);
+    put32(out, 0);
+    put32(out, 0);
+    return out;
+}
+
+namespace {
+
+void putSystemTime(QByteArray& out, const ZoneChange& c)
+{
+    for (int v : {0, c.month, c.weekday, c.week, c.hour, 0, 0, 0})
+        put16(out, quint16(v));
+}
+
+} // namespace
+
+QByteArray ZoneStructBlob(int bias, int daylightBias, const ZoneChange& toStandard, const ZoneChange& toDaylight)
+{
+    QByteArray out;
+    put32(out, quint32(bias));
+    put32(out, 0);
+    put32(out, quint32(daylightBias));
+    put16(out, 0);
+    putSystemTime(out, toStandard);
+    put16(out, 0);
+    putSystemTime(out, toDaylight);
+    return out;
+}
+
+QByteArray ZoneDefinitionBlob(const QString& keyName, int bias, int daylightBias, const ZoneChange& toStandard,
+                              const ZoneChange& toDaylight)
+{
+    QByteArray out;
+    out += char(2);
+    out += char(1);
+    put16(out, quint16(6 + keyName.size() * 2)); // reserved, name length, name, rule count
+    put16(out, 2);
+    put16(out, quint16(keyName.size()));
+    out += QByteArray(reinterpret_cast<const char*>(keyName.utf16()), keyName.size() * 2);
+    put16(out, 1);
+    out += char(2);
+    out += char(1);
+    put16(out, 0x003E);
+    put16(out, 0x0002); // the rule in effect
+    put16(out, 2007);
+    out += QByteArray(14, '\0');
+    out += ZoneStructBlob(bias, daylightBias, toStandard, toDaylight).mid(0, 12);
+    putSystemTime(out, toStandard);
+    putSystemTime(out, toDaylight);
+    return out;
+}
+
 } // namespace qm::test::outlook
