@@ -198,16 +198,20 @@ struct BatchPlanner::State {
     {
         engine::InputMessage m;
         while (messages->next(m)) {
-            if (!mine(MessageShardKey(mailbox, m.position)))
+            if (!mine(MessageShardKey(m.folder.isEmpty() ? mailbox : mailbox + u'/' + m.folder.join(u'/'), m.position)))
                 continue;
             e = entryFor(m.begin >= 0 || m.path.isEmpty() ? mailbox : m.path);
             e.position = m.position;
             e.messageId = m.messageId;
             e.mboxBegin = m.begin;
             e.mboxEnd = m.end;
+            e.archiveItem = m.item;
+            e.archiveFolder = m.folder.join(u'/');
             if (!m.native.isEmpty() && QFile::encodeName(m.path) != m.native)
                 e.nativeInput = m.native;
-            e.output = documents + u'/' + MailboxDocumentName(m.position, m.subject, extension);
+            e.output = documents + u'/' +
+                       (m.item != 0 || !m.folder.isEmpty() ? ArchiveDocumentPath(m.folder, m.position, m.subject, extension)
+                                                           : MailboxDocumentName(m.position, m.subject, extension));
             if (!refusal.isEmpty())
                 fail(e, refusal);
             else if (!m.refusal.isEmpty())
@@ -316,6 +320,10 @@ void PrintWorkItems(BatchPlanner& plan, QTextStream& out)
             o.insert(QStringLiteral("position"), e.position);
             o.insert(QStringLiteral("message_id"), e.messageId);
         }
+        if (e.archiveItem != 0) {
+            o.insert(QStringLiteral("folder"), e.archiveFolder);
+            o.insert(QStringLiteral("item"), qint64(e.archiveItem));
+        }
         o.insert(QStringLiteral("status"), e.decision == BatchEntry::Decision::Convert ? QStringLiteral("convert")
                                            : e.decision == BatchEntry::Decision::Skip  ? QStringLiteral("skip")
                                                                                        : QStringLiteral("fail"));
@@ -346,7 +354,7 @@ qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options, con
             const std::unique_ptr<engine::MessageSource> messages = detected.kind->open(input, false);
             engine::InputMessage m;
             while (!stopped() && messages->next(m))
-                count += mine(MessageShardKey(input, m.position)) ? 1 : 0;
+                count += mine(MessageShardKey(m.folder.isEmpty() ? input : input + u'/' + m.folder.join(u'/'), m.position)) ? 1 : 0;
         } catch (const Failure&) {
             ++count; // reported as one failed entry
         }

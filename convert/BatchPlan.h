@@ -26,6 +26,9 @@ struct BatchEntry {
     QString messageId;
     qint64 mboxBegin = -1; // -1: not a message of an mbox
     qint64 mboxEnd = -1;
+    // A message of an Outlook archive: its identifier there, and its folder.
+    quint32 archiveItem = 0;
+    QString archiveFolder;
     // A message file whose name the locale cannot show (bytes that are not
     // UTF-8): its path byte for byte, read from there; `input` shows the name.
     QByteArray nativeInput;

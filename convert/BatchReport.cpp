@@ -11,6 +11,8 @@ namespace {
 // How a failure names its input: the file, or the mailbox and the message's place.
 QString nameOf(const BatchEntry& entry)
 {
+    if (entry.archiveItem != 0 || !entry.archiveFolder.isEmpty())
+        return QStringLiteral("%1 (%2, item %3)").arg(entry.input, entry.archiveFolder).arg(entry.position);
     return entry.position > 0 ? QStringLiteral("%1 (message %2)").arg(entry.input).arg(entry.position) : entry.input;
 }
 
@@ -35,6 +37,10 @@ void BatchReporter::record(const BatchEntry& entry, const QString& status, const
                   {QStringLiteral("milliseconds"), ms}};
     if (!reason.isEmpty())
         o.insert(QStringLiteral("reason"), reason);
+    if (entry.archiveItem != 0) { // an archive's item
+        o.insert(QStringLiteral("folder"), entry.archiveFolder);
+        o.insert(QStringLiteral("item"), qint64(entry.archiveItem));
+    }
     if (entry.position > 0) { // a mailbox's message
         o.insert(QStringLiteral("position"), entry.position);
         o.insert(QStringLiteral("message_id"), entry.messageId);

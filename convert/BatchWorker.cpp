@@ -45,25 +45,32 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
         const QString folder = QFileInfo(entry.output).absolutePath();
         if (!QDir().mkpath(folder))
             return fail(140, QStringLiteral("the folder for the documents cannot be made: %1").arg(folder));
-        // A mailbox's message: its copy is named after the mailbox and its place.
-        source.name = StripExtension(GetFileName(entry.input)) + QStringLiteral("-%1").arg(entry.position, 5, 10, QLatin1Char('0'));
+        // A mailbox's message: its copy is named after the mailbox and its place
+        // (an archive's item after its identifier: places repeat in its folders).
+        source.name = StripExtension(GetFileName(entry.input)) +
+                      (entry.archiveItem != 0 ? QStringLiteral("-item%1").arg(entry.archiveItem)
+                                              : QStringLiteral("-%1").arg(entry.position, 5, 10, QLatin1Char('0')));
     }
     // A message that is not a file of its own under a name the conversion can
     // use (a message of an mbox, a file whose name is not UTF-8) is converted
     // from its bytes.
-    if (entry.mboxBegin >= 0 || !entry.nativeInput.isEmpty()) {
+    if (entry.mboxBegin >= 0 || !entry.nativeInput.isEmpty() || entry.archiveItem != 0) {
         engine::InputMessage message;
         message.position = entry.position;
         message.begin = entry.mboxBegin;
         message.end = entry.mboxEnd;
         message.native = entry.nativeInput;
+        message.item = entry.archiveItem;
         try {
             source.bytes = engine::ReadInputMessage(entry.input, message);
         } catch (const Failure& failure) {
-            return fail(142, entry.mboxBegin >= 0 ? QStringLiteral("message %1 of the mailbox cannot be read (%2)")
+            return fail(142, entry.archiveItem != 0 ? QStringLiteral("item %1 of the archive's folder \"%2\" cannot be read (%3)")
+                                                          .arg(entry.position)
+                                                          .arg(entry.archiveFolder, failure.description)
+                             : entry.mboxBegin >= 0 ? QStringLiteral("message %1 of the mailbox cannot be read (%2)")
                                                         .arg(entry.position)
                                                         .arg(failure.description)
-                                                  : failure.description);
+                                                    : failure.description);
         }
     }
     CollectingMessageBoxes boxes;

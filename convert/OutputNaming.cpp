@@ -4,6 +4,7 @@
 #include "support/SafeFileName.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QFileInfo>
 
 namespace qm {
@@ -25,12 +26,26 @@ QString MailboxDocumentName(int position, const QString& subject, const QString&
     return QStringLiteral("%1-%2.%3").arg(position, 5, 10, QLatin1Char('0')).arg(name, extension);
 }
 
+QString ArchiveDocumentPath(const QStringList& folders, int position, const QString& subject, const QString& extension)
+{
+    QString path;
+    for (const QString& folder : folders) {
+        const QString name = SafeFileName(folder, 80);
+        path += (name.isEmpty() ? QStringLiteral("folder") : name) + u'/';
+    }
+    return path + MailboxDocumentName(position, subject, extension);
+}
+
 QString MailboxOutputFolder(const QString& mailbox, const QString& folder)
 {
     const QFileInfo info(QDir::cleanPath(mailbox));
     QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    name = dot > 0 ? name.left(dot) : name + QStringLiteral("-documents");
+    const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    if (extension == u"pst" || extension == u"ost")
+        name = name.left(dot) + QStringLiteral("-documents");
+    else
+        name = dot > 0 ? name.left(dot) : name + QStringLiteral("-documents");
     const QString place = folder.isEmpty() ? info.absolutePath() : folder;
     return CollapseBackslashes(place.endsWith(kSeparator) ? place + name : place + kSeparator + name);
 }

@@ -19,9 +19,14 @@ QString ResultPath(const QString& input, const QString& folder, const QString& e
 // nothing is left), with the extension (".rtf").
 QString MailboxDocumentName(int position, const QString& subject, const QString& extension);
 
+// The path of an archive's item below the archive's folder of documents: its
+// folder's names (each made safe as a subject is, "folder" when nothing is
+// left), then its document's name.
+QString ArchiveDocumentPath(const QStringList& folders, int position, const QString& subject, const QString& extension);
+
 // The folder a mailbox's documents go into: named after the mailbox (its name
-// without extension, or with "-documents" when it has none), in `folder` or
-// beside the mailbox.
+// without extension, or with "-documents" when it has none or is an Outlook
+// archive, .pst or .ost), in `folder` or beside the mailbox.
 QString MailboxOutputFolder(const QString& mailbox, const QString& folder);
 
 // The results of one run so far. A later entry whose result (or mailbox folder)

@@ -30,6 +30,8 @@ QByteArray EncodeJob(int id, const BatchEntry& e)
                  {QStringLiteral("position"), e.position},
                  {QStringLiteral("begin"), e.mboxBegin},
                  {QStringLiteral("end"), e.mboxEnd},
+                 {QStringLiteral("item"), qint64(e.archiveItem)},
+                 {QStringLiteral("folder"), e.archiveFolder},
                  {QStringLiteral("native"), QString::fromLatin1(e.nativeInput.toBase64())},
                  {QStringLiteral("kind"), e.kind},
                  {QStringLiteral("format"), e.format},
@@ -49,6 +51,8 @@ bool DecodeJob(const QByteArray& text, int& id, BatchEntry& e)
     e.position = o.value(QStringLiteral("position")).toInt();
     e.mboxBegin = o.value(QStringLiteral("begin")).toInteger(-1);
     e.mboxEnd = o.value(QStringLiteral("end")).toInteger(-1);
+    e.archiveItem = quint32(o.value(QStringLiteral("item")).toInteger(0));
+    e.archiveFolder = o.value(QStringLiteral("folder")).toString();
     e.nativeInput = QByteArray::fromBase64(o.value(QStringLiteral("native")).toString().toLatin1());
     e.kind = o.value(QStringLiteral("kind")).toString();
     e.format = o.value(QStringLiteral("format")).toString();

@@ -13,6 +13,7 @@ packages=(
   libzip-dev              # ZIP archives: the container of word-processing results
   libgsf-1-dev            # reading Outlook message files (OLE2 compound files)
   libical-dev             # reading calendar parts of messages (iCalendar)
+  libpff-dev libbfio-dev  # reading Outlook archives (.pst, .ost)
   libqpdf-dev             # rewriting PDF results: archival PDF/A-3b, embedded files, appended PDF pages
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages

@@ -4,6 +4,7 @@
 #include "MboxInput.h"
 #include "MessageFileInput.h"
 #include "outlook/OutlookInput.h"
+#include "pst/PstInput.h"
 
 #include "support/FileDescriptor.h"
 
@@ -44,6 +45,7 @@ const QList<InputKind>& InputKinds()
     static const QList<InputKind> kinds{
         {QStringLiteral("maildir"), {}, true, &claimsMaildir, &OpenMaildir},
         {QStringLiteral("mbox"), {QStringLiteral("mbox")}, true, &LooksLikeMbox, &openMbox},
+        {QStringLiteral("pst"), {QStringLiteral("pst"), QStringLiteral("ost")}, true, &ClaimsPst, &OpenPst},
         {QStringLiteral("outlook"), {QStringLiteral("msg")}, false, &ClaimsOutlookMessage, &OpenOutlookMessage,
          &WriteOutlookMessageAsMime},
         {QStringLiteral("message"), {QStringLiteral("eml")}, false, &claimsMessageFile, &OpenMessageFile},
@@ -93,6 +95,8 @@ QByteArray ReadInputMessage(const QString& input, const InputMessage& message)
 {
     if (message.begin >= 0)
         return ReadMboxMessage(input, message.begin, message.end);
+    if (message.item != 0)
+        return ReadPstItemAsMime(input, message.item);
     return ReadMessageFile(message.native.isEmpty() ? QFile::encodeName(input) : message.native);
 }
 

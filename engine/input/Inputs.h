@@ -1,6 +1,6 @@
 #pragma once
 // The kinds of input the engine reads: a message file, an mbox file, a Maildir
-// folder, an Outlook message file. Each is a file pair of its own that registers here (Inputs.cpp) its
+// folder, an Outlook message file, an Outlook archive. Each is a file pair of its own that registers here (Inputs.cpp) its
 // name, its extensions, how it recognises an input, and an open that yields
 // one message at a time. One detection serves the window and the command line,
 // so both read and name every input the same way.
@@ -28,6 +28,12 @@ struct InputMessage {
     qint64 begin = -1;
     qint64 end = -1;
     QDateTime modified;  // when its file changed (a Maildir's message), else invalid
+    // A message of an Outlook archive: its folder's names from the top, its
+    // identifier in the archive, and its place in the walk of the archive
+    // (which a walk can go on after).
+    QStringList folder;
+    quint32 item = 0;
+    QString place;
     QString refusal;     // why it is not read (a link in a Maildir): empty when it is
 };
 
@@ -40,7 +46,7 @@ public:
 };
 
 struct InputKind {
-    QString id;             // "message", "mbox", "maildir", "outlook"
+    QString id;             // "message", "mbox", "maildir", "outlook", "pst"
     QStringList extensions; // names that make a file this kind without looking inside
     bool mailbox;           // a mailbox gives one document per message
     // Whether the input is of this kind: a folder by its shape, a file by its

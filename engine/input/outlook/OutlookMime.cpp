@@ -264,6 +264,9 @@ QByteArray headersOf(const OutlookMessage& message)
     if (!bcc.isEmpty())
         out += headerLine("Bcc", bcc);
     QString subject = p.string(pid::Subject);
+    // An archive's subject may begin with two characters that give the length of its prefix.
+    if (subject.size() >= 2 && subject.at(0) == QChar(1))
+        subject.remove(0, 2);
     if (subject.isEmpty() && p.has(pid::NormalizedSubject))
         subject = p.string(pid::SubjectPrefix) + p.string(pid::NormalizedSubject);
     subject.replace(u'\r', u' ').replace(u'\n', u' ');

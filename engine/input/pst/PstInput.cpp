@@ -1,0 +1,111 @@
+#include "PstInput.h"
+
+#include "PstFile.h"
+#include "PstMessage.h"
+#include "PstWalk.h"
+
+#include "engine/input/outlook/OutlookMime.h"
+#include "engine/input/outlook/Properties.h"
+#include "support/Failure.h"
+
+#include <QFileInfo>
+
+namespace qm::engine {
+
+namespace {
+
+// An archive's subject may begin with the two characters that say how long
+// its prefix ("RE: ") is.
+QString withoutPrefixMark(QString subject)
+{
+    if (subject.size() >= 2 && subject.at(0) == QChar(1))
+        subject.remove(0, 2);
+    return subject;
+}
+
+class PstSource : public MessageSource {
+public:
+    PstSource(const QString& path, bool summaries) : file_(path), walk_(file_), summaries_(summaries) {}
+
+    void startAfter(const pst::PstPlace& place) { walk_.startAfter(place); }
+
+    bool next(InputMessage& message) override
+    {
+        pst::PstStep step;
+        do {
+            if (!walk_.next(step))
+                return false;
+        } while (step.kind == pst::PstStep::Kind::Folder);
+        message = InputMessage();
+        message.position = step.position;
+        message.folder = step.folder;
+        message.item = step.identifier;
+        message.place = step.place.toText();
+        if (step.kind == pst::PstStep::Kind::Damage) {
+            message.refusal = step.damage;
+            return true;
+        }
+        if (summaries_) {
+            try {
+                const outlook::PropertyBag p = pst::ReadPstProperties(file_, step.item);
+                message.subject = withoutPrefixMark(p.string(outlook::pid::Subject));
+                message.messageId = p.string(outlook::pid::InternetMessageId).trimmed();
+            } catch (const Failure& failure) {
+                message.refusal = failure.description;
+            }
+        }
+        return true;
+    }
+
+private:
+    pst::PstFile file_;
+    pst::PstWalk walk_;
+    bool summaries_;
+};
+
+// The archive a process read last stays open: a worker converts one item
+// after another of the same archive, and opening it reads its indexes.
+pst::PstFile& openArchive(const QString& path)
+{
+    static std::unique_ptr<pst::PstFile> open;
+    static QString openPath;
+    static QDateTime openModified;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    if (!open || openPath != path || openModified != modified) {
+        open.reset();
+        open = std::make_unique<pst::PstFile>(path);
+        openPath = path;
+        openModified = modified;
+    }
+    return *open;
+}
+
+} // namespace
+
+bool ClaimsPst(const QString&, const QByteArray& head) { return pst::LooksLikePst(head); }
+
+std::unique_ptr<MessageSource> OpenPst(const QString& path, bool summaries)
+{
+    return std::make_unique<PstSource>(path, summaries);
+}
+
+std::unique_ptr<MessageSource> OpenPstAfter(const QString& path, const QString& place, bool summaries)
+{
+    const std::optional<pst::PstPlace> after = pst::PstPlace::fromText(place);
+    if (!after)
+        raise(Failure{err::InvalidCall, QStringLiteral("no place of an archive: %1").arg(place)});
+    auto source = std::make_unique<PstSource>(path, summaries);
+    source->startAfter(*after);
+    return source;
+}
+
+QByteArray ReadPstItemAsMime(const QString& path, quint32 item)
+{
+    const pst::PstFile& file = openArchive(path);
+    const outlook::OutlookMessage message = pst::ReadPstMessage(file, file.item(item));
+    outlook::ByteSink sink;
+    outlook::WriteMessageMime(message, sink);
+    return std::move(sink.bytes);
+}
+
+} // namespace qm::engine
