@@ -383,7 +383,8 @@ void Form1::PushButton2_Click()
                                  services_.temporaryFolder,
                                  [this] { yield(); },
                                  [this] { return unloaded_; },
-                                 conversionBusy_};
+                                 conversionBusy_,
+                                 services_.archiveReaderProgram};
     qm::PushButton2_Click(context);
 }
 

@@ -46,6 +46,7 @@ struct Form1Services {
     std::function<double()> random;           // uniform in [0, 1)
     std::function<void()> endProgram;         // ends the program at once
     std::function<void()> yield;              // processes pending window events
+    QString archiveReaderProgram = {};        // reads Outlook archives in processes of its own; empty: in this one
 };
 
 class Form1 : public QWidget {

@@ -6,6 +6,7 @@
 
 #include "ProductIcon.h"
 
+#include "convert/ArchiveProcess.h"
 #include "convert/EngineProcess.h"
 #include "convert/MessageTimeLimit.h"
 #include "engine/automation/EngineApplication.h"
@@ -54,6 +55,14 @@ int main(int argc, char* argv[])
         QGuiApplication engine(argc, argv);
         return qm::RunEngineProcess();
     }
+    // An Outlook archive's reader, in a process of its own (ArchiveProcess.h).
+    if (argc >= 2 && (std::strcmp(argv[1], qm::kArchiveListArgument) == 0 ||
+                      std::strcmp(argv[1], qm::kArchiveItemsArgument) == 0)) {
+        QCoreApplication reader(argc, argv);
+        if (std::strcmp(argv[1], qm::kArchiveItemsArgument) == 0)
+            return qm::RunArchiveItemReader();
+        return qm::RunArchiveLister(QCoreApplication::arguments().mid(2));
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral(QUILL_VERSION));
@@ -76,7 +85,8 @@ int main(int argc, char* argv[])
     qm::Form1 form({boxes, fileDialogs, folderBrowser, inputBoxes, settings, registry,
                     QCoreApplication::applicationDirPath(), qm::TemporaryFolder(),
                     [](const QUrl& url) { QDesktopServices::openUrl(url); },
-                    [] { return QRandomGenerator::global()->generateDouble(); }, endProgram, {}});
+                    [] { return QRandomGenerator::global()->generateDouble(); }, endProgram, {},
+                    QCoreApplication::applicationFilePath()});
     form.Form_Load();
     if (form.ended())
         return 1;

@@ -33,6 +33,7 @@ struct BatchOptions {
     bool help = false;
     bool version = false;
     bool worker = false;      // internal: converts the jobs its coordinator sends
+    QString readerProgram;    // internal: the program whose processes read Outlook archives; empty: this process
     bool listFormats = false; // internal: the format names, one a line (for the shell's completion)
 };
 

@@ -1,5 +1,6 @@
 #include "BatchPlan.h"
 
+#include "ArchiveProcess.h"
 #include "OutputNaming.h"
 #include "Sharding.h"
 
@@ -209,9 +210,12 @@ struct BatchPlanner::State {
             e.archiveFolder = m.folder.join(u'/');
             if (!m.native.isEmpty() && QFile::encodeName(m.path) != m.native)
                 e.nativeInput = m.native;
-            e.output = documents + u'/' +
-                       (m.item != 0 || !m.folder.isEmpty() ? ArchiveDocumentPath(m.folder, m.position, m.subject, extension)
-                                                           : MailboxDocumentName(m.position, m.subject, extension));
+            const bool archiveItem = m.item != 0 || !m.folder.isEmpty() || !m.place.isEmpty();
+            // A folder of an archive that cannot be read has no document: its failure names its place.
+            e.output = m.position <= 0 && archiveItem
+                           ? documents + (m.folder.isEmpty() ? QString() : u'/' + m.folder.join(u'/'))
+                       : archiveItem ? documents + u'/' + ArchiveDocumentPath(m.folder, m.position, m.subject, extension)
+                                     : documents + u'/' + MailboxDocumentName(m.position, m.subject, extension);
             if (!refusal.isEmpty())
                 fail(e, refusal);
             else if (!m.refusal.isEmpty())
@@ -240,7 +244,7 @@ struct BatchPlanner::State {
                 messages = engine::OpenMboxIndexed(input, documents + QStringLiteral("/.quillmere-mbox-index"),
                                                    [this](int position) { return mine(MessageShardKey(mailbox, position)); });
             else
-                messages = kind.open(input, true);
+                messages = OpenMailbox(kind, input, true, options.readerProgram, options.timeout);
         } catch (const Failure& failure) {
             messages.reset();
             unreadable = QStringLiteral("the mailbox cannot be read (%1)").arg(failure.description);
@@ -320,7 +324,7 @@ void PrintWorkItems(BatchPlanner& plan, QTextStream& out)
             o.insert(QStringLiteral("position"), e.position);
             o.insert(QStringLiteral("message_id"), e.messageId);
         }
-        if (e.archiveItem != 0) {
+        if (e.archiveItem != 0 || !e.archiveFolder.isEmpty()) {
             o.insert(QStringLiteral("folder"), e.archiveFolder);
             o.insert(QStringLiteral("item"), qint64(e.archiveItem));
         }
@@ -351,7 +355,8 @@ qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options, con
             continue;
         }
         try {
-            const std::unique_ptr<engine::MessageSource> messages = detected.kind->open(input, false);
+            const std::unique_ptr<engine::MessageSource> messages =
+                OpenMailbox(*detected.kind, input, false, options.readerProgram, options.timeout);
             engine::InputMessage m;
             while (!stopped() && messages->next(m))
                 count += mine(MessageShardKey(m.folder.isEmpty() ? input : input + u'/' + m.folder.join(u'/'), m.position)) ? 1 : 0;

@@ -37,7 +37,7 @@ void BatchReporter::record(const BatchEntry& entry, const QString& status, const
                   {QStringLiteral("milliseconds"), ms}};
     if (!reason.isEmpty())
         o.insert(QStringLiteral("reason"), reason);
-    if (entry.archiveItem != 0) { // an archive's item
+    if (entry.archiveItem != 0 || !entry.archiveFolder.isEmpty()) { // an archive's item
         o.insert(QStringLiteral("folder"), entry.archiveFolder);
         o.insert(QStringLiteral("item"), qint64(entry.archiveItem));
     }

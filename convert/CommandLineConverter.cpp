@@ -59,6 +59,8 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
     std::unique_ptr<StopSignals> stopSignals;
     if (!workerProgram.isEmpty())
         stopSignals = std::make_unique<StopSignals>();
+    // Outlook archives are read in processes of their own, as the workers are.
+    options.readerProgram = workerProgram;
     QStringList inputs;
     if (!GatherInputs(options, inputs, error)) {
         err << "quillmere-convert: " << error << "\n";

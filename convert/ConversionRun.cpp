@@ -1,6 +1,8 @@
 #include "ConversionRun.h"
 
+#include "ArchiveProcess.h"
 #include "EntryConversion.h"
+#include "MessageTimeLimit.h"
 #include "OutputNaming.h"
 #include "WordService.h"
 
@@ -16,6 +18,9 @@
 #include "support/WindowPointer.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <optional>
 
 namespace qm {
 
@@ -53,7 +58,7 @@ bool claimResult(GuardedSteps& op, ResultClaims& claims, const QString& output, 
 // documents, as quillmere-convert does; a message that cannot be read gets its
 // report and the others go on. Returns false when the window was closed.
 bool convertMailbox(GuardedSteps& op, const QString& mailbox, const engine::InputKind& kind, const QString& folder,
-                    const EntryServices& services, const std::function<bool()>& goOn)
+                    const EntryServices& services, const std::function<bool()>& goOn, ConversionRunContext& c)
 {
     if (!op.step(140, [&] {
             if (!QDir().mkpath(folder))
@@ -61,29 +66,63 @@ bool convertMailbox(GuardedSteps& op, const QString& mailbox, const engine::Inpu
                                                                   "cannot be made: %1").arg(folder)});
         }))
         return true;
+    // An Outlook archive is read in processes of its own; the bar names it and
+    // counts its items.
+    const bool archive = kind.id == u"pst";
     std::unique_ptr<engine::MessageSource> messages;
-    if (!op.step(142, [&] { messages = kind.open(mailbox, true); }))
+    if (!op.step(142, [&] {
+            messages = OpenMailbox(kind, mailbox, true, c.archiveReaderProgram, DefaultMessageTimeoutSeconds);
+        }))
         return true;
+    const qint64 items = archive ? CountArchiveItems(c.archiveReaderProgram, mailbox, DefaultMessageTimeoutSeconds) : -1;
+    std::optional<ArchiveItemReader> itemReader;
+    if (archive && !c.archiveReaderProgram.isEmpty())
+        itemReader.emplace(c.archiveReaderProgram, DefaultMessageTimeoutSeconds);
     const QString base = StripExtension(GetFileName(mailbox));
     engine::InputMessage message;
+    qint64 done = 0;
     while (messages->next(message)) {
         if (!goOn())
             return false;
-        const QString number = QStringLiteral("%1").arg(message.position, 5, 10, QLatin1Char('0'));
+        const bool archiveItem = message.item != 0 || !message.folder.isEmpty();
+        if (archive) {
+            ++done;
+            op.step(124, [&] {
+                c.progress.setText(QString::fromUtf16(kProcessingPrefix) + GetFileName(mailbox) +
+                                   (items > 0 ? QStringLiteral(" (item %1 of %2)").arg(std::min(done, items)).arg(items)
+                                              : QStringLiteral(" (item %1)").arg(done)));
+            });
+        }
+        const QString number = archiveItem ? QStringLiteral("item%1").arg(message.item)
+                                           : QStringLiteral("%1").arg(message.position, 5, 10, QLatin1Char('0'));
         EntrySource source{mailbox, base + u'-' + number, {}, message.refusal};
         if (message.refusal.isEmpty()) {
             try {
-                source.bytes = engine::ReadInputMessage(mailbox, message);
+                source.bytes = itemReader && message.item != 0 ? itemReader->read(mailbox, message.item)
+                                                               : engine::ReadInputMessage(mailbox, message);
             } catch (const Failure& failure) {
-                source.refusal = QStringLiteral("Message %1 of the mailbox cannot be read (%2)")
-                                     .arg(message.position)
-                                     .arg(failure.description);
+                source.refusal = archiveItem ? QStringLiteral("Item %1 of the archive's folder \"%2\" cannot be read (%3)")
+                                                   .arg(message.position)
+                                                   .arg(message.folder.join(u'/'), failure.description)
+                                             : QStringLiteral("Message %1 of the mailbox cannot be read (%2)")
+                                                   .arg(message.position)
+                                                   .arg(failure.description);
             }
         }
         if (message.begin < 0 && !message.path.isEmpty())
             source.path = message.path; // a Maildir's message: its own file is the input
-        ConvertEntry(op, source, folder + kSeparator + MailboxDocumentName(message.position, message.subject, QStringLiteral("rtf")),
-                     services);
+        const QString rtf = QStringLiteral("rtf");
+        const QString output = folder + kSeparator +
+                               (archiveItem ? ArchiveDocumentPath(message.folder, message.position, message.subject, rtf)
+                                            : MailboxDocumentName(message.position, message.subject, rtf));
+        if (archiveItem && !op.step(140, [&] {
+                const QString documents = QFileInfo(output).absolutePath();
+                if (!QDir().mkpath(documents))
+                    raise(Failure{err::PathFileAccess, QStringLiteral("The folder for the documents of the archive's "
+                                                                      "folder cannot be made: %1").arg(documents)});
+            }))
+            continue;
+        ConvertEntry(op, source, output, services);
     }
     return true;
 }
@@ -164,7 +203,7 @@ void PushButton2_Click(ConversionRunContext& c)
             continue;
         if (input.isMailbox()) {
             const auto goOn = [&] { return yieldAt(126); };
-            if (!convertMailbox(op, entryPath, *input.kind, outputPath, services, goOn))
+            if (!convertMailbox(op, entryPath, *input.kind, outputPath, services, goOn, c))
                 return;
         } else {
             ConvertEntry(op, EntrySource{entryPath, {}, {}, input.refusal, input.kind}, outputPath, services);

@@ -45,6 +45,9 @@ struct ConversionRunContext {
     std::function<void()> yield;         // processes pending window events
     std::function<bool()> windowClosed;  // true once the window is gone: the run is abandoned
     bool& ConversionBusy;                // kept by the window for its whole life
+    // The program whose processes read Outlook archives (ArchiveProcess.h);
+    // empty: this process reads them.
+    QString archiveReaderProgram = {};
 };
 
 // The click handler of PushButton2.

@@ -11,7 +11,11 @@ QStringList QtFileDialogs::chooseFiles(QWidget* owner, const OpenFileDialog& dia
     box.setAcceptMode(QFileDialog::AcceptOpen);
     box.setFileMode((dialog.Flags & ofn::AllowMultiSelect) ? QFileDialog::ExistingFiles
                                                            : QFileDialog::ExistingFile);
-    box.setNameFilters(FileDialogs::qtNameFilters(dialog.Filter));
+    // The program's own filter first; then what else the list takes (Outlook
+    // messages and archives, mailboxes), and every file, as a Linux user expects.
+    box.setNameFilters(FileDialogs::qtNameFilters(dialog.Filter)
+                       << QStringLiteral("Outlook messages and archives (*.msg *.pst *.ost)")
+                       << QStringLiteral("Mailboxes (*.mbox)") << QStringLiteral("All files (*)"));
     if (!dialog.FileName.isEmpty())
         box.selectFile(dialog.FileName);
     if (box.exec() != QDialog::Accepted)

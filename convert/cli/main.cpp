@@ -1,4 +1,5 @@
 // quillmere-convert: converts messages without a window (--help tells how).
+#include "convert/ArchiveProcess.h"
 #include "convert/BatchWorker.h"
 #include "convert/CommandLineConverter.h"
 #include "convert/EngineProcess.h"
@@ -46,6 +47,12 @@ int main(int argc, char** argv)
         qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
         if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
             return qm::RunEngineProcess();
+        // An Outlook archive's reader, in a process of its own (ArchiveProcess.h).
+        if (!arguments.isEmpty() && arguments.first() == QString::fromLatin1(qm::kArchiveListArgument)) {
+            status = qm::RunArchiveLister(arguments.mid(1));
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
         if (arguments == QStringList{QStringLiteral("--worker")}) {
             status = qm::RunBatchWorker(registry);
         } else {

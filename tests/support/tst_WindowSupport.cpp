@@ -302,7 +302,9 @@ void WindowSupportTest::fileDialogAndFolderBrowserAreAnswered()
     open.MaxFileSize = 30000;
     QCOMPARE(files.ShowOpen(nullptr, open), dir.filePath("a.eml"));
     QCOMPARE(title, QStringLiteral("Select files"));
-    QCOMPARE(filters, QStringList{"EML Files (*.eml)"});
+    // The program's filter comes first and is chosen; the others let a user pick what else the list takes.
+    QCOMPARE(filters, (QStringList{"EML Files (*.eml)", "Outlook messages and archives (*.msg *.pst *.ost)",
+                                   "Mailboxes (*.mbox)", "All files (*)"}));
     QCOMPARE(mode, QFileDialog::ExistingFiles);
 
     QTimer folderTimer;

@@ -29,13 +29,25 @@ public:
 
     void startAfter(const pst::PstPlace& place) { walk_.startAfter(place); }
 
+    std::function<void(const QString&)> beforeRead;
+    std::function<void(const QString&, const QStringList&)> entered;
+
     bool next(InputMessage& message) override
     {
         pst::PstStep step;
-        do {
+        for (;;) {
+            if (beforeRead)
+                beforeRead(walk_.upcoming().toText());
             if (!walk_.next(step))
                 return false;
-        } while (step.kind == pst::PstStep::Kind::Folder);
+            if (step.kind != pst::PstStep::Kind::Folder)
+                break;
+            if (entered) {
+                pst::PstPlace inside = step.place;
+                inside.folder << step.place.index;
+                entered(inside.toText().section(u'/', 0, 0), step.folder);
+            }
+        }
         message = InputMessage();
         message.position = step.position;
         message.folder = step.folder;
@@ -46,6 +58,8 @@ public:
             return true;
         }
         if (summaries_) {
+            if (beforeRead)
+                beforeRead(message.place);
             try {
                 const outlook::PropertyBag p = pst::ReadPstProperties(file_, step.item);
                 message.subject = withoutPrefixMark(p.string(outlook::pid::Subject));
@@ -97,6 +111,34 @@ std::unique_ptr<MessageSource> OpenPstAfter(const QString& path, const QString& 
     auto source = std::make_unique<PstSource>(path, summaries);
     source->startAfter(*after);
     return source;
+}
+
+std::unique_ptr<MessageSource> OpenPstWatched(const QString& path, const QString& after, bool summaries,
+                                              std::function<void(const QString& place)> beforeRead,
+                                              std::function<void(const QString& folder, const QStringList& names)> entered)
+{
+    auto source = std::make_unique<PstSource>(path, summaries);
+    if (!after.isEmpty()) {
+        const std::optional<pst::PstPlace> place = pst::PstPlace::fromText(after);
+        if (!place)
+            raise(Failure{err::InvalidCall, QStringLiteral("no place of an archive: %1").arg(after)});
+        source->startAfter(*place);
+    }
+    source->beforeRead = std::move(beforeRead);
+    source->entered = std::move(entered);
+    return source;
+}
+
+qint64 CountPstItems(const QString& path)
+{
+    const pst::PstFile file(path);
+    pst::PstWalk walk(file);
+    qint64 count = walk.skipItems();
+    pst::PstStep step;
+    while (walk.next(step))
+        if (step.kind == pst::PstStep::Kind::Folder)
+            count += walk.skipItems();
+    return count;
 }
 
 QByteArray ReadPstItemAsMime(const QString& path, quint32 item)

@@ -5,6 +5,8 @@
 
 #include "engine/input/Inputs.h"
 
+#include <functional>
+
 namespace qm::engine {
 
 bool ClaimsPst(const QString& path, const QByteArray& head);
@@ -17,6 +19,17 @@ std::unique_ptr<MessageSource> OpenPst(const QString& path, bool summaries);
 // The same, going on after a place an earlier walk reached (a place of
 // InputMessage::place): everything up to it is skipped.
 std::unique_ptr<MessageSource> OpenPstAfter(const QString& path, const QString& place, bool summaries);
+
+// The same, telling `beforeRead` the place of each step before it reads it,
+// and `entered` each folder it enters (its indices as a place gives them, and
+// its names): a process that reads an archive for another one says what it
+// was reading when it crashes.
+std::unique_ptr<MessageSource> OpenPstWatched(const QString& path, const QString& after, bool summaries,
+                                              std::function<void(const QString& place)> beforeRead,
+                                              std::function<void(const QString& folder, const QStringList& names)> entered);
+
+// How many items the archive's folders hold, counted without reading one.
+qint64 CountPstItems(const QString& path);
 
 // One item as MIME. Raises qm::Failure with the reason when it cannot be read.
 QByteArray ReadPstItemAsMime(const QString& path, quint32 item);

@@ -105,8 +105,9 @@ void PstWalk::settle()
         stack_.pop_back();
 }
 
-PstPlace PstWalk::upcoming() const
+PstPlace PstWalk::upcoming()
 {
+    settle();
     PstPlace place;
     if (stack_.empty())
         return place;
@@ -152,6 +153,16 @@ void PstWalk::startAfter(const PstPlace& place)
         f.childNames << QStringLiteral("\u0001skipped %1").arg(place.index);
     }
     settle();
+}
+
+int PstWalk::skipItems()
+{
+    if (stack_.empty())
+        return 0;
+    Frame& f = stack_.back();
+    const int skipped = std::max(0, f.items - f.nextItem);
+    f.nextItem = f.items;
+    return skipped;
 }
 
 bool PstWalk::next(PstStep& step)

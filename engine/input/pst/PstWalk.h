@@ -50,7 +50,11 @@ public:
     void startAfter(const PstPlace& place);
 
     // The place the next step reads; reading it is what may fail.
-    PstPlace upcoming() const;
+    PstPlace upcoming();
+
+    // Passes over the items of the folder the walk is in (after a Folder step,
+    // all of them) without reading them; returns how many.
+    int skipItems();
 
     // The next step: an item, a folder entered, or an item or folder that
     // cannot be read; false at the end. Each step reads one thing of the archive.
