@@ -16,6 +16,7 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace qm {
 
@@ -248,6 +249,8 @@ int RunArchiveLister(const QStringList& arguments)
     // A switch for the tests of crash handling: the lister ends as if it had
     // crashed when it is about to read this place.
     const QString crashAt = qEnvironmentVariable("QUILLMERE_ARCHIVE_CRASH_AT");
+    // And one for the tests of the time limit: it holds there until it is stopped.
+    const QString hangAt = qEnvironmentVariable("QUILLMERE_ARCHIVE_HANG_AT");
     if (arguments.isEmpty())
         return 2;
     const QString archive = arguments.value(0);
@@ -268,6 +271,8 @@ int RunArchiveLister(const QStringList& arguments)
             put({{QStringLiteral("reading"), place}});
             if (!crashAt.isEmpty() && place == crashAt)
                 std::abort();
+            while (!hangAt.isEmpty() && place == hangAt)
+                ::pause();
         };
         const auto entered = [&](const QString& indices, const QStringList& names) {
             put({{QStringLiteral("entered"), indices}, {QStringLiteral("names"), QJsonArray::fromStringList(names)}});

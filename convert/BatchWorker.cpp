@@ -131,7 +131,8 @@ private:
 int RunBatchWorker(const automation::ClassRegistry& registry)
 {
     // A switch for the tests of crash handling: a worker given an input whose
-    // path contains this text ends as if it had crashed.
+    // path contains this text (an archive's item: whose result's path does)
+    // ends as if it had crashed.
     const QByteArray crashOn = qgetenv("QUILLMERE_CONVERT_CRASH_ON");
     // And one for the tests of stopping: such an input holds the worker until
     // it is told to end.
@@ -153,7 +154,8 @@ int RunBatchWorker(const automation::ClassRegistry& registry)
         BatchEntry entry;
         if (!DecodeJob(line, id, entry))
             continue;
-        if (!crashOn.isEmpty() && entry.input.contains(QString::fromUtf8(crashOn)))
+        if (!crashOn.isEmpty() && (entry.input.contains(QString::fromUtf8(crashOn)) ||
+                                   (entry.archiveItem != 0 && entry.output.contains(QString::fromUtf8(crashOn)))))
             std::abort();
         while (!hangOn.isEmpty() && entry.input.contains(QString::fromUtf8(hangOn)))
             ::pause();

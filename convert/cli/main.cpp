@@ -48,8 +48,10 @@ int main(int argc, char** argv)
         if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
             return qm::RunEngineProcess();
         // An Outlook archive's reader, in a process of its own (ArchiveProcess.h).
-        if (!arguments.isEmpty() && arguments.first() == QString::fromLatin1(qm::kArchiveListArgument)) {
-            status = qm::RunArchiveLister(arguments.mid(1));
+        if (!arguments.isEmpty() && (arguments.first() == QString::fromLatin1(qm::kArchiveListArgument) ||
+                                     arguments.first() == QString::fromLatin1(qm::kArchiveItemsArgument))) {
+            status = arguments.first() == QString::fromLatin1(qm::kArchiveItemsArgument) ? qm::RunArchiveItemReader()
+                                                                                        : qm::RunArchiveLister(arguments.mid(1));
             std::fflush(nullptr);
             std::_Exit(status);
         }

@@ -50,11 +50,23 @@ QString PstErrorText(const QString& what, void* error)
     libpff_error_t* e = static_cast<libpff_error_t*>(error);
     QString reason = what;
     if (e) {
-        char text[1024] = {};
-        if (libpff_error_sprint(e, text, sizeof text) > 0) {
-            // The library's last line says what went wrong at its root.
-            const QString words = QString::fromUtf8(text).trimmed();
-            reason += QStringLiteral(" (%1)").arg(words.section(u'\n', -1).simplified().left(300));
+        char text[8192] = {};
+        if (libpff_error_backtrace_sprint(e, text, sizeof text) > 0) {
+            // The first line of the library's own layer says what went wrong at
+            // the root, without the helpers' words below it.
+            const QStringList lines = QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
+            QString root = lines.isEmpty() ? QString() : lines.last();
+            for (const QString& line : lines) {
+                if (line.startsWith(QLatin1String("libpff_"))) {
+                    root = line;
+                    break;
+                }
+            }
+            root = root.section(QLatin1String(": "), 1).simplified();
+            if (root.endsWith(u'.'))
+                root.chop(1);
+            if (!root.isEmpty())
+                reason += QStringLiteral(": %1").arg(root.left(300));
         }
         libpff_error_free(&e);
     }
