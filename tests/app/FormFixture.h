@@ -61,7 +61,8 @@ public:
                                  if (onYield)
                                      onYield(yields);
                                  QCoreApplication::processEvents();
-                             }};
+                             },
+                             archiveReaderProgram};
     }
 
     // Builds the window, runs its start-up when asked, and shows it.
@@ -140,6 +141,7 @@ public:
     ScriptedInputBoxes input;
     std::unique_ptr<SettingsStore> settings;
     QString temporaryFolder;
+    QString archiveReaderProgram;       // empty: archives are read in the test's own process
     automation::ClassRegistry registry; // the real engine unless a test puts a double there
     QList<QUrl> opened;                 // what the desktop was asked to open
     double randomValue = 0.5;           // the home-page draw: 0.06 opens the page

@@ -69,9 +69,11 @@ class Form1RunTest : public QObject {
         int engines = 0;
         std::shared_ptr<automation::RunningTable> table;
 
-        explicit Run(int messages, MessageBoxes* boxes = nullptr, const QString& temporaryFolder = {})
+        explicit Run(int messages, MessageBoxes* boxes = nullptr, const QString& temporaryFolder = {},
+                     const QString& archiveReader = {})
         {
             f.boxesInUse = boxes;
+            f.archiveReaderProgram = archiveReader;
             if (!temporaryFolder.isNull())
                 f.temporaryFolder = temporaryFolder;
             QDir().mkpath(in());
@@ -233,6 +235,40 @@ private slots:
         QCOMPARE(QDir(r.out()).entryList(QDir::Files), QStringList{"saved.rtf"});
         QCOMPARE(r.seen.first().text, QStringLiteral("Processing: Inbox"));
         QCOMPARE(r.seen.size(), 4); // three messages of the mailbox, and the saved one
+    }
+
+    // An Outlook archive on the list gives its folder tree of documents; the bar
+    // names it and counts its items. Read by the program's own reader
+    // processes, an item that crashes the reader fails with the reason and the
+    // archive goes on.
+    void outlookArchiveGivesItsFolderTree_data()
+    {
+        QTest::addColumn<bool>("isolated");
+        QTest::newRow("read in this process") << false;
+        QTest::newRow("read in processes of its own") << true;
+    }
+    void outlookArchiveGivesItsFolderTree()
+    {
+        QFETCH(bool, isolated);
+        Run r(0, nullptr, {}, isolated ? QStringLiteral(QUILL_CLI_PATH) : QString());
+        if (isolated)
+            qputenv("QUILLMERE_ARCHIVE_CRASH_AT", "5/i0"); // the contact group
+        const QString archive = qEnvironmentVariable("QUILL_SOURCE_DIR") + "/tests/engine/input/pst/fixtures/dist-list.pst";
+        r.f.fillList({archive});
+        r.start();
+        qunsetenv("QUILLMERE_ARCHIVE_CRASH_AT");
+        QCOMPARE(r.f.boxes.texts().last(), QStringLiteral("Done."));
+        const QString documents = r.out() + "/dist-list-documents";
+        QVERIFY(QFile::exists(documents + "/Calendar/00001-Test appointment.rtf"));
+        QVERIFY(QFile::exists(documents + "/Contacts/00002-contact name 1.rtf"));
+        QCOMPARE(QFile::exists(documents + "/Contacts/00001-test dist list.rtf"), !isolated);
+        QCOMPARE(r.seen.first().text, QStringLiteral("Processing: dist-list.pst (item 1 of 3)"));
+        QCOMPARE(r.seen.last().text, QStringLiteral("Processing: dist-list.pst (item 3 of 3)"));
+        if (isolated) {
+            QCOMPARE(r.f.boxes.texts().size(), 2);
+            QVERIFY2(r.f.boxes.texts().first().contains("the archive's reader crashed on this item"),
+                     qPrintable(r.f.boxes.texts().first()));
+        }
     }
 
     void preconditions_data()
