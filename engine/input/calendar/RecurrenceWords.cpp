@@ -23,18 +23,26 @@ QString ordinal(int n)
     case 4: return QStringLiteral("fourth");
     case 5: return QStringLiteral("fifth");
     case -1: return QStringLiteral("last");
-    case -2: return QStringLiteral("second-last");
-    default: return n > 0 ? QStringLiteral("%1th").arg(n) : QStringLiteral("%1th-last").arg(-n);
+    default: break;
     }
+    if (n < 0)
+        return ordinal(-n) + QStringLiteral("-last"); // "second-last", "21st-last"
+    const int tens = n % 100;
+    const int ones = n % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th"
+                         : ones == 1                ? "st"
+                         : ones == 2                ? "nd"
+                         : ones == 3                ? "rd"
+                                                    : "th";
+    return QString::number(n) + QLatin1String(suffix);
 }
 
-// "Monday, Wednesday and Friday".
-QString joined(const QStringList& items)
+// "Monday, Wednesday and Friday" ("or Friday" with another word).
+QString joined(const QStringList& items, const QString& last = QStringLiteral(" and "))
 {
     if (items.size() <= 1)
         return items.value(0);
-    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
-           items.last();
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + last + items.last();
 }
 
 QList<int> sortedUnique(QList<int> values)
@@ -44,7 +52,7 @@ QList<int> sortedUnique(QList<int> values)
     return values;
 }
 
-QString weekdayNames(const QList<int>& days)
+QString weekdayNames(const QList<int>& days, const QString& last = QStringLiteral(" and "))
 {
     const QList<int> sorted = sortedUnique(days);
     if (sorted == QList<int>{1, 2, 3, 4, 5})
@@ -57,7 +65,18 @@ QString weekdayNames(const QList<int>& days)
     for (int day : sorted)
         if (day >= 1 && day <= 7)
             names << QLatin1String(WeekdayNames[day - 1]);
-    return joined(names);
+    return joined(names, last);
+}
+
+// The days after "on": "weekdays" where weekdayNames says "weekday" after "every".
+QString weekdaysOn(const QList<int>& days)
+{
+    const QString names = weekdayNames(days);
+    if (names == QLatin1String("weekday") || names == QLatin1String("weekend day"))
+        return names + u's';
+    if (names == QLatin1String("day"))
+        return QStringLiteral("every day");
+    return names;
 }
 
 QString monthDay(int day)
@@ -91,15 +110,31 @@ QString inMonth(const Recurrence& r)
 {
     if (!r.weekdays.isEmpty() && r.weekdayPosition != 0)
         return QStringLiteral("on the %1 %2").arg(ordinal(r.weekdayPosition), weekdayNames(r.weekdays));
+    QStringList days;
+    for (int day : r.monthDays)
+        days << monthDay(day);
+    // Days of the month that must also be one of the weekdays: "on day 13
+    // when it is a Friday".
+    if (!r.weekdays.isEmpty() && !days.isEmpty())
+        return QStringLiteral("on %1 when it is a %2")
+            .arg(joined(days), weekdayNames(r.weekdays, QStringLiteral(" or ")));
     if (!r.weekdays.isEmpty())
         return QStringLiteral("on every %1").arg(weekdayNames(r.weekdays));
-    if (!r.monthDays.isEmpty()) {
-        QStringList days;
-        for (int day : r.monthDays)
-            days << monthDay(day);
+    if (!days.isEmpty())
         return QStringLiteral("on ") + joined(days);
-    }
     return {};
+}
+
+// The pattern, with the months it is limited to where its unit is shorter
+// than a year: "every Monday in January".
+QString pattern(const Recurrence& r);
+
+QString patternInMonths(const Recurrence& r)
+{
+    const QString text = pattern(r);
+    if (r.frequency == Recurrence::Frequency::Yearly || r.months.isEmpty())
+        return text;
+    return text + QStringLiteral(" in ") + monthNames(r.months);
 }
 
 QString pattern(const Recurrence& r)
@@ -108,13 +143,19 @@ QString pattern(const Recurrence& r)
     case Recurrence::Frequency::Secondly: return every(r.interval, "second", "seconds");
     case Recurrence::Frequency::Minutely: return every(r.interval, "minute", "minutes");
     case Recurrence::Frequency::Hourly: return every(r.interval, "hour", "hours");
-    case Recurrence::Frequency::Daily: return every(r.interval, "day", "days");
+    case Recurrence::Frequency::Daily:
+        // Days of the week only: "every weekday", "every 2 days on weekdays".
+        if (r.weekdays.isEmpty())
+            return every(r.interval, "day", "days");
+        if (r.interval <= 1)
+            return QStringLiteral("every ") + weekdayNames(r.weekdays);
+        return every(r.interval, "day", "days") + QStringLiteral(" on ") + weekdaysOn(r.weekdays);
     case Recurrence::Frequency::Weekly:
         if (r.weekdays.isEmpty())
             return every(r.interval, "week", "weeks");
         if (r.interval <= 1)
             return QStringLiteral("every ") + weekdayNames(r.weekdays);
-        return every(r.interval, "week", "weeks") + QStringLiteral(" on ") + weekdayNames(r.weekdays);
+        return every(r.interval, "week", "weeks") + QStringLiteral(" on ") + weekdaysOn(r.weekdays);
     case Recurrence::Frequency::Monthly: {
         const QString where = inMonth(r);
         return every(r.interval, "month", "months") + (where.isEmpty() ? QString() : u' ' + where);
@@ -126,7 +167,7 @@ QString pattern(const Recurrence& r)
         const QString months = monthNames(r.months);
         if (!r.weekdays.isEmpty() && r.weekdayPosition != 0)
             return base + QStringLiteral(" on the %1 %2 of %3").arg(ordinal(r.weekdayPosition), weekdayNames(r.weekdays), months);
-        if (r.monthDays.size() == 1 && r.monthDays[0] > 0)
+        if (r.weekdays.isEmpty() && r.monthDays.size() == 1 && r.monthDays[0] > 0)
             return base + QStringLiteral(" on %1 %2").arg(r.monthDays[0]).arg(months);
         const QString where = inMonth(r);
         return base + QStringLiteral(" in ") + months + (where.isEmpty() ? QString() : u' ' + where);
@@ -188,13 +229,13 @@ QString OffsetInWords(int offsetSeconds)
     if (offsetSeconds == 0)
         return QStringLiteral("UTC");
     const int minutes = std::abs(offsetSeconds) / 60;
-    return QStringLiteral("UTC") + QLatin1Char(offsetSeconds < 0 ? '-' : '+') + twoDigits(minutes / 60) + u':' +
-           twoDigits(minutes % 60);
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(QChar(offsetSeconds < 0 ? u'-' : u'+'), twoDigits(minutes / 60), twoDigits(minutes % 60));
 }
 
 QString RecurrenceInWords(const Recurrence& r)
 {
-    QString text = pattern(r);
+    QString text = patternInMonths(r);
     if (r.count == 1)
         text += QStringLiteral(", once");
     else if (r.count > 1)
@@ -243,14 +284,14 @@ QString WhenInWords(const EventTime& start, const EventTime& end, bool allDay)
     if (shiftedStart || shiftedEnd) {
         const QDateTime from = start.utc();
         const QDateTime to = withEnd ? end.utc() : QDateTime();
-        if (from.isValid()) {
-            QString utc = span(from.date(), from.time(), to.isValid() ? to.date() : QDate(), to.isValid() ? to.time() : QTime());
-            // The day is said again only where it is another.
-            const QString day = DayInWords(from.date()) + QStringLiteral(", ");
-            if (from.date() == start.date && utc.startsWith(day))
-                utc = utc.mid(day.size());
-            text += QStringLiteral("; ") + utc + QStringLiteral(" UTC");
-        }
+        // Days only where the UTC times fall on another day than the start.
+        if (from.isValid() && from.date() == start.date && (!to.isValid() || to.date() == from.date()))
+            text += QStringLiteral("; ") + clock(from.time()) +
+                    (to.isValid() ? QStringLiteral(" \u2013 ") + clock(to.time()) : QString()) + QStringLiteral(" UTC");
+        else if (from.isValid())
+            text += QStringLiteral("; ") +
+                    span(from.date(), from.time(), to.isValid() ? to.date() : QDate(), to.isValid() ? to.time() : QTime()) +
+                    QStringLiteral(" UTC");
     }
     return text;
 }

@@ -11,7 +11,8 @@ namespace qm::engine::calendar {
 QString RecurrenceInWords(const Recurrence& recurrence);
 
 // The start and end of an event in its own zone, with the UTC time when that
-// differs; dates alone for an all-day event (whose end is the day after).
+// differs (and its day, when that is not the start's); dates alone for an
+// all-day event (whose end is the day after).
 QString WhenInWords(const EventTime& start, const EventTime& end, bool allDay);
 
 // "Mon 5 Dec 2022".
