@@ -36,6 +36,17 @@ int main(int argc, char** argv)
     // the order of a hash, which a random seed would change from run to run.
     QHashSeed::setDeterministicGlobalSeed();
     qInstallMessageHandler(quietMessages);
+    // An Outlook archive's reader, in a process of its own (ArchiveProcess.h):
+    // it lays out nothing, so it starts without the application's font set-up.
+    if (argc >= 2 && (std::strcmp(argv[1], qm::kArchiveListArgument) == 0 ||
+                      std::strcmp(argv[1], qm::kArchiveItemsArgument) == 0)) {
+        QCoreApplication reader(argc, argv);
+        const int status = std::strcmp(argv[1], qm::kArchiveItemsArgument) == 0
+                               ? qm::RunArchiveItemReader()
+                               : qm::RunArchiveLister(QCoreApplication::arguments().mid(2));
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     // The engine lays out text and images but never shows anything.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -47,14 +58,6 @@ int main(int argc, char** argv)
         qm::automation::RegisterEngine(registry, qm::automation::RunningTable::forUser());
         if (arguments == QStringList{QString::fromLatin1(qm::kEngineProcessArgument)})
             return qm::RunEngineProcess();
-        // An Outlook archive's reader, in a process of its own (ArchiveProcess.h).
-        if (!arguments.isEmpty() && (arguments.first() == QString::fromLatin1(qm::kArchiveListArgument) ||
-                                     arguments.first() == QString::fromLatin1(qm::kArchiveItemsArgument))) {
-            status = arguments.first() == QString::fromLatin1(qm::kArchiveItemsArgument) ? qm::RunArchiveItemReader()
-                                                                                        : qm::RunArchiveLister(arguments.mid(1));
-            std::fflush(nullptr);
-            std::_Exit(status);
-        }
         if (arguments == QStringList{QStringLiteral("--worker")}) {
             status = qm::RunBatchWorker(registry);
         } else {
