@@ -95,11 +95,38 @@ PstFile::PstFile(const QString& path) : path_(path)
     }
 }
 
+PstFile::PstFile(const QByteArray& bytes)
+{
+    libpff_error_t* error = nullptr;
+    libbfio_handle_t* memory = nullptr;
+    if (libbfio_memory_range_initialize(&memory, nullptr) != 1 ||
+        libbfio_memory_range_set(memory, reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.constData())), size_t(bytes.size()),
+                                 nullptr) != 1) {
+        if (memory)
+            libbfio_handle_free(&memory, nullptr);
+        raise(Failure{err::PathFileAccess, QStringLiteral("The archive's bytes cannot be read")});
+    }
+    memory_ = reinterpret_cast<PstHandle>(memory);
+    if (libpff_file_initialize(&file_, &error) != 1)
+        RaisePstError(QStringLiteral("The archive reader cannot be set up"), error);
+    if (libpff_file_open_file_io_handle(file_, memory, LIBPFF_OPEN_READ, &error) != 1) {
+        libpff_file_free(&file_, nullptr);
+        file_ = nullptr;
+        libbfio_handle_free(&memory, nullptr);
+        memory_ = nullptr;
+        RaisePstError(QStringLiteral("The Outlook archive cannot be opened"), error);
+    }
+}
+
 PstFile::~PstFile()
 {
     if (file_) {
         libpff_file_close(file_, nullptr);
         libpff_file_free(&file_, nullptr);
+    }
+    if (memory_) {
+        libbfio_handle_t* memory = reinterpret_cast<libbfio_handle_t*>(memory_);
+        libbfio_handle_free(&memory, nullptr);
     }
 }
 

@@ -38,6 +38,8 @@ public:
     // Opens the archive for reading. Raises qm::Failure with the reason when
     // it is no archive libpff reads, or cannot be opened.
     explicit PstFile(const QString& path);
+    // The archive in memory (the bytes must outlive the file).
+    explicit PstFile(const QByteArray& bytes);
     ~PstFile();
     PstFile(const PstFile&) = delete;
     PstFile& operator=(const PstFile&) = delete;
@@ -56,6 +58,7 @@ public:
 
 private:
     PstHandle file_ = nullptr;
+    PstHandle memory_ = nullptr; // the library's handle of the bytes in memory
     QString path_;
 };
 

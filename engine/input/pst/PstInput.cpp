@@ -129,6 +129,28 @@ std::unique_ptr<MessageSource> OpenPstWatched(const QString& path, const QString
     return source;
 }
 
+int ReadEveryPstItem(const QByteArray& archive, const std::function<void(const QByteArray& mime)>& item)
+{
+    const pst::PstFile file(archive);
+    pst::PstWalk walk(file);
+    pst::PstStep step;
+    int read = 0;
+    while (walk.next(step)) {
+        if (step.kind != pst::PstStep::Kind::Item)
+            continue;
+        try {
+            (void)pst::ReadPstProperties(file, step.item);
+            const outlook::OutlookMessage message = pst::ReadPstMessage(file, step.item);
+            outlook::ByteSink sink;
+            outlook::WriteMessageMime(message, sink);
+            item(sink.bytes);
+            ++read;
+        } catch (const Failure&) {
+        }
+    }
+    return read;
+}
+
 qint64 CountPstItems(const QString& path)
 {
     const pst::PstFile file(path);

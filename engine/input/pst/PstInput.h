@@ -31,6 +31,11 @@ std::unique_ptr<MessageSource> OpenPstWatched(const QString& path, const QString
 // How many items the archive's folders hold, counted without reading one.
 qint64 CountPstItems(const QString& path);
 
+// Every item of an archive in memory, read and written as MIME, each given to
+// `item` (what the fuzz entry of the reader does); returns how many were read.
+// Raises qm::Failure when the archive cannot be opened.
+int ReadEveryPstItem(const QByteArray& archive, const std::function<void(const QByteArray& mime)>& item);
+
 // One item as MIME. Raises qm::Failure with the reason when it cannot be read.
 QByteArray ReadPstItemAsMime(const QString& path, quint32 item);
 

@@ -86,6 +86,19 @@ private slots:
         QCOMPARE(CountPstItems(fixture(archive)), qint64(items.size()));
     }
 
+    // An archive in memory reads as its file does (what the fuzz entry reads).
+    void readsFromMemory()
+    {
+        const QByteArray bytes = test::readFile(fixture(QStringLiteral("dist-list.pst")));
+        QStringList subjects;
+        QCOMPARE(ReadEveryPstItem(bytes, [&](const QByteArray& mime) {
+                     subjects << QString::fromUtf8(mime).section(QStringLiteral("Subject: "), 1).section(u'\n', 0, 0);
+                 }),
+                 3);
+        QCOMPARE(subjects, (QStringList{"Test appointment", "test dist list", "contact name 1"}));
+        QVERIFY_THROWS_EXCEPTION(Failure, ReadEveryPstItem(bytes.left(600), [](const QByteArray&) {}));
+    }
+
     // A walk told to go on after any place of an earlier one gives exactly
     // what followed it.
     void goesOnAfterAnyPlace()
