@@ -239,8 +239,24 @@ public:
     // The canvas
     void passThroughJpeg(qint64 key, const QByteArray& bytes) { jpegs_.insert(key, bytes); }
     void endPage(const QList<PageLink>& links, bool another);
-    int finish(const QList<PageLink>& links);
+    int finish(const QList<PageLink>& links, int frontPages);
+    const std::vector<int>& pageObjects() const { return pages_; }
     const PageGeometry& geometry() const { return geometry_; }
+
+    // Drawing in the margins: what is drawn goes before the page's clipped
+    // content, with the same coordinates and no clip.
+    void setInMargins(bool margins)
+    {
+        if (margins == inMargins_)
+            return;
+        inMargins_ = margins;
+        std::swap(content_, margins_);
+        fill_ = stroke_ = QColor();
+        alpha_ = -1;
+        lineWidth_ = -1;
+        if (margins && content_.isEmpty())
+            content_ = "q\n" + pageTransform() + " cm\n";
+    }
 
 private:
     void startPage()
@@ -249,21 +265,31 @@ private:
         fill_ = stroke_ = QColor();
         alpha_ = -1;
         lineWidth_ = -1;
+        margins_.clear();
+        inMargins_ = false;
         // From the layout's pixels (origin at the top left of the text area,
         // y down) to the page's points; nothing shows outside the text area.
         const double s = 72.0 / geometry_.dpi;
-        AppendNumber(content_, s);
-        content_ += " 0 0 ";
-        AppendNumber(content_, -s);
-        content_ += ' ';
-        AppendNumber(content_, geometry_.textArea.left());
-        content_ += ' ';
-        AppendNumber(content_, geometry_.paper.height() - geometry_.textArea.top());
+        content_ += pageTransform();
         content_ += " cm\n0 0 ";
         AppendNumber(content_, geometry_.textArea.width() / s);
         content_ += ' ';
         AppendNumber(content_, geometry_.textArea.height() / s);
         content_ += " re W n\n";
+    }
+
+    QByteArray pageTransform() const
+    {
+        const double s = 72.0 / geometry_.dpi;
+        QByteArray out;
+        AppendNumber(out, s);
+        out += " 0 0 ";
+        AppendNumber(out, -s);
+        out += ' ';
+        AppendNumber(out, geometry_.textArea.left());
+        out += ' ';
+        AppendNumber(out, geometry_.paper.height() - geometry_.textArea.top());
+        return out;
     }
 
     void moveTo(const QPointF& p) { point(p, " m\n"); }
@@ -435,6 +461,8 @@ private:
     int pagesObject_ = 0;
     int resourcesObject_ = 0;
     std::vector<int> pages_;
+    QByteArray margins_;   // what is drawn in the margins of the page (setInMargins), or the page's content meanwhile
+    bool inMargins_ = false;
     QByteArray content_;
 
     QPen pen_;
@@ -532,7 +560,7 @@ void PdfCanvas::Engine::drawTextItem(const QPointF& p, const QTextItem& item)
     // Text belongs to the page its baseline is on: a line the page does not
     // show, or shows only part of, would still be found by search and copied.
     const double pageHeight = geometry_.textArea.height() * geometry_.dpi / 72.0;
-    if (origin.y() < 0 || origin.y() >= pageHeight)
+    if (!inMargins_ && (origin.y() < 0 || origin.y() >= pageHeight))
         return;
     setFill(pen_.color());
 
@@ -746,7 +774,8 @@ void PdfCanvas::Engine::drawGlyphsAsPaths(const QRawFont& raw, const QPointF& or
 
 void PdfCanvas::Engine::endPage(const QList<PageLink>& links, bool another)
 {
-    const int contents = file_.writeStream({}, content_);
+    setInMargins(false);
+    const int contents = file_.writeStream({}, margins_.isEmpty() ? content_ : margins_ + "Q\n" + content_);
     QByteArray annots;
     const double s = 72.0 / geometry_.dpi;
     for (const PageLink& link : links) {
@@ -830,7 +859,7 @@ void PdfCanvas::Engine::writeFont(const FontUse& font)
                 font.object);
 }
 
-int PdfCanvas::Engine::finish(const QList<PageLink>& links)
+int PdfCanvas::Engine::finish(const QList<PageLink>& links, int frontPages)
 {
     endPage(links, false);
     for (const FontUse* font : fontOrder_)
@@ -855,6 +884,10 @@ int PdfCanvas::Engine::finish(const QList<PageLink>& links)
         resources += ">>";
     }
     file_.write(resources + ">>", resourcesObject_);
+    // The pages painted last that come first (a list of contents made once
+    // the pages it lists are known).
+    frontPages = std::clamp(frontPages, 0, int(pages_.size()));
+    std::rotate(pages_.begin(), pages_.end() - frontPages, pages_.end());
     QByteArray kids;
     for (const int page : pages_)
         kids += QByteArray::number(page) + " 0 R ";
@@ -872,7 +905,11 @@ void PdfCanvas::passThroughJpeg(qint64 cacheKey, const QByteArray& jpeg) { engin
 
 void PdfCanvas::endPage(const QList<PageLink>& links) { engine_->endPage(links, true); }
 
-int PdfCanvas::finish(const QList<PageLink>& links) { return engine_->finish(links); }
+int PdfCanvas::finish(const QList<PageLink>& links, int frontPages) { return engine_->finish(links, frontPages); }
+
+const std::vector<int>& PdfCanvas::pageObjects() const { return engine_->pageObjects(); }
+
+void PdfCanvas::setInMargins(bool margins) { engine_->setInMargins(margins); }
 
 QPaintEngine* PdfCanvas::paintEngine() const { return engine_.get(); }
 

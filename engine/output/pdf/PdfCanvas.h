@@ -53,8 +53,18 @@ public:
     // Ends the page painted so far (its links given) and starts the next.
     void endPage(const QList<PageLink>& links);
     // Ends the last page and writes what the pages share; returns the page
-    // tree's object number.
-    int finish(const QList<PageLink>& links);
+    // tree's object number. The last `frontPages` pages come first in the
+    // document (pages painted last that go before the others).
+    int finish(const QList<PageLink>& links, int frontPages = 0);
+
+    // What is painted while this is on goes into the page's margins: drawn
+    // before its content, in the same coordinates, without the text area's
+    // clip (a page's stamp). Flush the painter before switching.
+    void setInMargins(bool margins);
+
+    // The object numbers of the pages ended so far, in the order painted (after
+    // finish, in the document's order).
+    const std::vector<int>& pageObjects() const;
 
     QPaintEngine* paintEngine() const override;
 

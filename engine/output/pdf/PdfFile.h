@@ -31,6 +31,9 @@ public:
     // `compress` is false (data that is compressed already, such as JPEG).
     int writeStream(const QByteArray& dictionary, const QByteArray& data, bool compress = true, int number = 0);
 
+    // How many bytes are written so far.
+    qint64 size() const { return offset_; }
+
     // The cross-reference table and the trailer; the file is complete.
     void finish(int catalog, int info);
 
