@@ -57,6 +57,18 @@ QList<QCommandLineOption> optionList()
         {QStringLiteral("shard"), QStringLiteral("Take only shard K of N of the messages (by a hash of each path and place); "
                                                  "auto reads it from a Slurm array or a Kubernetes indexed job."),
          QStringLiteral("K/N")},
+        {QStringLiteral("combine"), QStringLiteral("With --format pdf or pdfa: one document per mailbox (MAILBOX.pdf), and one "
+                                                   "of the message files given (named after the --recursive folder, or "
+                                                   "messages.pdf), with bookmarks and a page of contents.")},
+        {QStringLiteral("stamp"), QStringLiteral("With --combine: stamp every page PREFIX000001 and on, across the run's "
+                                                 "documents in input order; the page labels carry the same numbers."),
+         QStringLiteral("PREFIX")},
+        {QStringLiteral("stamp-start"), QStringLiteral("The number of the first page --stamp stamps (default: 1)."), QStringLiteral("N")},
+        {QStringLiteral("load-file"), QStringLiteral("Write a CSV row per message to FILE: document, pages or stamps, folder, "
+                                                     "from, to, cc, date, subject, Message-ID, attachments, SHA-256, duplicate."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("dedupe"), QStringLiteral("With --combine: show a message once when its Message-ID and body (or, without "
+                                                  "a Message-ID, its header fields and body) are those of an earlier one.")},
         {QStringLiteral("list"), QStringLiteral("Print the work items (input, place, output) as JSON lines; convert nothing.")},
         {QStringLiteral("max-size"), QStringLiteral("Skip messages larger than BYTES (with K, M or G: KiB, MiB, GiB)."),
          QStringLiteral("BYTES")},
@@ -180,6 +192,32 @@ bool ParseBatchOptions(const QStringList& arguments, BatchOptions& options, QStr
         options.timeout = parser.value(QStringLiteral("timeout")).toInt(&ok);
         if (!ok || options.timeout < 0 || options.timeout > 86400) {
             error = QStringLiteral("--timeout needs a number of seconds from 0 (no limit) to 86400");
+            return false;
+        }
+    }
+    options.combine = parser.isSet(QStringLiteral("combine"));
+    options.stampPrefix = parser.value(QStringLiteral("stamp"));
+    options.loadFile = parser.value(QStringLiteral("load-file"));
+    options.dedupe = parser.isSet(QStringLiteral("dedupe"));
+    if (options.combine && options.format != u"pdf" && options.format != u"pdfa") {
+        error = QStringLiteral("--combine needs --format pdf or pdfa");
+        return false;
+    }
+    if ((parser.isSet(QStringLiteral("stamp")) || parser.isSet(QStringLiteral("stamp-start")) || options.dedupe) &&
+        !options.combine) {
+        error = QStringLiteral("--stamp, --stamp-start and --dedupe need --combine");
+        return false;
+    }
+    static const QRegularExpression prefix(QStringLiteral("^[A-Za-z0-9_.-]{0,20}$"));
+    if (parser.isSet(QStringLiteral("stamp")) && (options.stampPrefix.isEmpty() || !prefix.match(options.stampPrefix).hasMatch())) {
+        error = QStringLiteral("--stamp needs a prefix of up to 20 letters, digits, '.', '_' or '-', such as QM");
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("stamp-start"))) {
+        bool ok = false;
+        options.stampStart = parser.value(QStringLiteral("stamp-start")).toLongLong(&ok);
+        if (!ok || options.stampStart < 0 || options.stampStart > 999999) {
+            error = QStringLiteral("--stamp-start needs a number from 0 to 999999");
             return false;
         }
     }

@@ -24,6 +24,11 @@ struct BatchOptions {
     QString attachments = QStringLiteral("list"); // --attachments: list, extract, append or embed
     int shard = 0;            // --shard K/N: K in 1..N; 0 takes every input
     int shards = 0;
+    bool combine = false;     // --combine: one PDF per mailbox, one of the message files
+    QString stampPrefix;      // --stamp: every page of the combined documents stamped PREFIX000001...; empty: none
+    qint64 stampStart = 1;    // --stamp-start: the first page's number
+    QString loadFile;         // --load-file: a CSV row per message
+    bool dedupe = false;      // --dedupe: a message shown once in the combined documents
     bool list = false;        // --list: print the work items, convert nothing
     qint64 maxSize = 0;       // --max-size: larger messages are skipped; 0: no limit
     bool summarize = false;   // --summarize: the inputs are reports to sum up

@@ -29,6 +29,49 @@ QString TemporaryPathFor(const QString& entryPath, const QString& temporaryFolde
 QString ConvertEntry(GuardedSteps& run, const EntrySource& source, const QString& outputPath,
                      const EntryServices& services)
 {
+    return WithPreparedCopy(run, source, outputPath, services, [&](GuardedSteps& entry, const QString& temporaryPath) {
+        // The engine opens the prepared copy; a result that holds the message as
+        // given is told where that is: the input file, or a second copy of a
+        // mailbox's message.
+        automation::MessageOptions message;
+        TemporaryCopy original;
+        struct RemoveOriginal {
+            TemporaryCopy& copy;
+            ~RemoveOriginal()
+            {
+                if (copy.taken())
+                    copy.Remove();
+            }
+        } removeOriginal{original};
+        if (!services.attachments.isEmpty())
+            message.attachments = engine::AttachmentModeNamed(services.attachments).value_or(engine::AttachmentMode::List);
+        if (message.attachments == engine::AttachmentMode::Extract)
+            message.attachmentFolder = AttachmentFolderFor(outputPath);
+        if (services.keepsOriginal) {
+            message.original = source.path;
+            if (source.bytes) {
+                const QString name = QFileInfo(temporaryPath).completeBaseName();
+                message.originalName = name + QStringLiteral(".eml");
+                entry.step(142, [&] {
+                    original.Take(services.temporaryFolder + kSeparator + name + QStringLiteral(".original"), source.path);
+                    original.CopyFromBytes(*source.bytes);
+                });
+                message.original = original.path();
+            }
+        }
+
+        WordEntry word;
+        entry.step(192, [&] { CreateWordInstance(services.registry, word); });
+        entry.step(194, [&] { OpenInWord(word, temporaryPath, services.paper, message); });
+        entry.step(196, [&] { SaveAsInWord(word, outputPath, services.fileFormat); });
+        entry.step(198, [&] { QuitWord(word); });
+    });
+}
+
+QString WithPreparedCopy(GuardedSteps& run, const EntrySource& source, const QString& outputPath,
+                         const EntryServices& services,
+                         const std::function<void(GuardedSteps& entry, const QString& temporaryPath)>& use)
+{
     const QString& entryPath = source.path;
     // The entry's own guard, so that skipping the rest of this entry leaves the
     // run going on with the next one.
@@ -90,42 +133,7 @@ QString ConvertEntry(GuardedSteps& run, const EntrySource& source, const QString
         return temporaryPath;
 
     PrepareMessage(temporaryPath, entry);
-
-    // The engine opens the prepared copy; a result that holds the message as
-    // given is told where that is: the input file, or a second copy of a
-    // mailbox's message.
-    automation::MessageOptions message;
-    TemporaryCopy original;
-    struct RemoveOriginal {
-        TemporaryCopy& copy;
-        ~RemoveOriginal()
-        {
-            if (copy.taken())
-                copy.Remove();
-        }
-    } removeOriginal{original};
-    if (!services.attachments.isEmpty())
-        message.attachments = engine::AttachmentModeNamed(services.attachments).value_or(engine::AttachmentMode::List);
-    if (message.attachments == engine::AttachmentMode::Extract)
-        message.attachmentFolder = AttachmentFolderFor(outputPath);
-    if (services.keepsOriginal) {
-        message.original = entryPath;
-        if (source.bytes) {
-            const QString name = QFileInfo(temporaryPath).completeBaseName();
-            message.originalName = name + QStringLiteral(".eml");
-            entry.step(142, [&] {
-                original.Take(services.temporaryFolder + kSeparator + name + QStringLiteral(".original"), entryPath);
-                original.CopyFromBytes(*source.bytes);
-            });
-            message.original = original.path();
-        }
-    }
-
-    WordEntry word;
-    entry.step(192, [&] { CreateWordInstance(services.registry, word); });
-    entry.step(194, [&] { OpenInWord(word, temporaryPath, services.paper, message); });
-    entry.step(196, [&] { SaveAsInWord(word, outputPath, services.fileFormat); });
-    entry.step(198, [&] { QuitWord(word); });
+    use(entry, temporaryPath);
     return temporaryPath;
 }
 

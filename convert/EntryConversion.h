@@ -60,4 +60,11 @@ QString TemporaryPathFor(const QString& entryPath, const QString& temporaryFolde
 QString ConvertEntry(GuardedSteps& run, const EntrySource& source, const QString& outputPath,
                      const EntryServices& services);
 
+// Steps 128 to 190 of ConvertEntry (the temporary copy, prepared), then `use`
+// with the entry's guard and the copy's path while the copy is held; the same
+// failures skip the rest. The copy is removed at the end with removeCopy.
+QString WithPreparedCopy(GuardedSteps& run, const EntrySource& source, const QString& outputPath,
+                         const EntryServices& services,
+                         const std::function<void(GuardedSteps& entry, const QString& temporaryPath)>& use);
+
 } // namespace qm
