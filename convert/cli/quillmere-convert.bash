@@ -32,13 +32,13 @@ _quillmere_convert()
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return
             ;;
-        --files-from | --report | --expected)
+        --files-from | --report | --expected | --load-file)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;
-        -j | --jobs | --ext | --shard | --max-size | --timeout)
-            return # a number, an extension, K/N, a size, seconds: nothing to offer
+        -j | --jobs | --ext | --shard | --max-size | --timeout | --stamp | --stamp-start)
+            return # a number, an extension, K/N, a size, seconds, a prefix: nothing to offer
             ;;
     esac
 

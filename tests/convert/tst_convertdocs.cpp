@@ -128,7 +128,7 @@ private slots:
                                                    << QStringList{"Inbox.mbox", "archive", "m.eml", "notes.jsonl", "out"};
         QTest::newRow("input begun") << QStringList{"I"} << QStringList{"Inbox.mbox"};
         QTest::newRow("a number: nothing") << QStringList{"-j", ""} << QStringList{};
-        QTest::newRow("options begun") << QStringList{"--s"} << QStringList{"--shard", "--skip-existing", "--summarize"};
+        QTest::newRow("options begun") << QStringList{"--s"} << QStringList{"--shard", "--skip-existing", "--stamp", "--stamp-start", "--summarize"};
     }
 
     void completion()
