@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -164,7 +165,38 @@ struct BatchPlanner::State {
         e.format = options.format;
         e.page = options.page;
         e.attachments = options.attachments;
+        e.loadFile = !options.loadFile.isEmpty();
         return e;
+    }
+
+    // --combine: the message files given, gathered into one document at the end.
+    QStringList combinedMembers;
+    bool membersGiven = false;
+
+    BatchEntry combinedEntryFor(const QString& input) const
+    {
+        BatchEntry e = entryFor(input);
+        e.combine = true;
+        e.stampPrefix = options.stampPrefix;
+        e.stampStart = options.stampStart;
+        e.dedupe = options.dedupe;
+        return e;
+    }
+
+    // The document of the message files: named after the --recursive folder,
+    // else "messages", in the output folder (else beside the folder or the
+    // first file).
+    QString membersDocument() const
+    {
+        const QString name = options.recursiveFolder.isEmpty()
+                                 ? QStringLiteral("messages")
+                                 : QFileInfo(QDir::cleanPath(QFileInfo(options.recursiveFolder).absoluteFilePath())).fileName();
+        QString place = folder;
+        if (place.isEmpty())
+            place = options.recursiveFolder.isEmpty()
+                        ? QFileInfo(combinedMembers.value(0)).absolutePath()
+                        : QFileInfo(QDir::cleanPath(QFileInfo(options.recursiveFolder).absoluteFilePath())).absolutePath();
+        return QDir(place).filePath((name.isEmpty() ? QStringLiteral("messages") : name) + QStringLiteral(".pdf"));
     }
 
     // With skipExisting, an entry whose result is newer than its input is left.
@@ -276,8 +308,26 @@ bool BatchPlanner::next(BatchEntry& e)
             s.unreadable.clear();
             return true;
         }
-        if (s.nextInput >= s.inputs.size())
+        if (s.nextInput >= s.inputs.size()) {
+            if (s.options.combine && !s.membersGiven && !s.combinedMembers.isEmpty()) {
+                s.membersGiven = true;
+                e = s.combinedEntryFor(s.combinedMembers.first());
+                e.members = s.combinedMembers;
+                e.output = s.membersDocument();
+                if (!s.mine(e.output))
+                    return false;
+                if (const QString why = s.claims.claim(e.output, e.input); !why.isEmpty()) {
+                    s.fail(e, why);
+                } else if (s.options.skipExisting) {
+                    QDateTime newest;
+                    for (const QString& member : e.members)
+                        newest = std::max(newest, modifiedTime(member));
+                    s.skipIfDone(e, newest);
+                }
+                return true;
+            }
             return false;
+        }
         const QString given = s.inputs[s.nextInput++];
         // Absolute: the naming rules take a leading separator for a root or
         // network prefix, so a relative name must not reach them.
@@ -286,8 +336,25 @@ bool BatchPlanner::next(BatchEntry& e)
         const bool missing = !info.exists() && !info.isSymLink();
         const engine::Detection detected =
             missing ? engine::Detection{} : engine::DetectInput(input, s.options.mbox);
+        if (detected.isMailbox() && s.options.combine) {
+            // One document of the whole mailbox: one work item, never split.
+            if (!s.mine(input))
+                continue;
+            e = s.combinedEntryFor(input);
+            e.kind = detected.kind->id;
+            e.output = ResultPath(input, s.folder, QStringLiteral("pdf"));
+            if (const QString why = s.claims.claim(e.output, e.input); !why.isEmpty())
+                s.fail(e, why);
+            else
+                s.skipIfDone(e, modifiedTime(input));
+            return true;
+        }
         if (detected.isMailbox()) {
             s.openMailbox(input, *detected.kind);
+            continue;
+        }
+        if (s.options.combine && detected.kind) {
+            s.combinedMembers << input;
             continue;
         }
         if (!s.mine(given))
@@ -320,6 +387,8 @@ void PrintWorkItems(BatchPlanner& plan, QTextStream& out)
     BatchEntry e;
     while (plan.next(e)) {
         QJsonObject o{{QStringLiteral("input"), e.input}, {QStringLiteral("output"), e.output}};
+        if (!e.members.isEmpty())
+            o.insert(QStringLiteral("inputs"), QJsonArray::fromStringList(e.members));
         if (e.position > 0) {
             o.insert(QStringLiteral("position"), e.position);
             o.insert(QStringLiteral("message_id"), e.messageId);
@@ -350,6 +419,10 @@ qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options, con
             break;
         const QString input = QFileInfo(given).absoluteFilePath();
         const engine::Detection detected = engine::DetectInput(input, options.mbox);
+        if (options.combine) { // a document per mailbox, one of the message files
+            count += detected.isMailbox() ? (mine(input) ? 1 : 0) : 0;
+            continue;
+        }
         if (!detected.isMailbox()) {
             count += mine(given) ? 1 : 0;
             continue;
@@ -364,6 +437,8 @@ qsizetype CountBatch(const QStringList& inputs, const BatchOptions& options, con
             ++count; // reported as one failed entry
         }
     }
+    if (options.combine && !inputs.isEmpty())
+        ++count; // the document of the message files, when there are any
     return count;
 }
 

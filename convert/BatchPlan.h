@@ -8,6 +8,7 @@
 #include "BatchOptions.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -36,6 +37,16 @@ struct BatchEntry {
     QString format = QStringLiteral("rtf"); // the output format's name (--format)
     QString page;          // the paper (--page): "a4", "letter", or empty for the locale's
     QString attachments = QStringLiteral("list"); // --attachments
+    // A combined document (--combine): the mailbox `input` (its kind in
+    // `kind`), or the message files `members`; its stamps and what the run
+    // has shown so far (--dedupe: a message's key and where it is shown).
+    bool combine = false;
+    QStringList members;
+    QString stampPrefix;
+    qint64 stampStart = 1;
+    bool dedupe = false;
+    QJsonObject shown;
+    bool loadFile = false; // the rows of the load file are wanted
     enum class Decision { Convert, Skip, Fail } decision = Decision::Convert;
     QString reason; // why it is failed or skipped
 };

@@ -1,5 +1,8 @@
 #include "BatchReport.h"
 
+#include "LoadFile.h"
+
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,6 +54,18 @@ void BatchReporter::record(const BatchEntry& entry, const QString& status, const
 
 void BatchReporter::converted(const BatchEntry& entry, const EntryOutcome& outcome)
 {
+    if (outcome.nextStamp > 0)
+        nextStamp_ = outcome.nextStamp;
+    for (const QJsonValue& value : outcome.rows) {
+        const LoadFileRow row = RowFromJson(value.toObject());
+        if (loadFile_)
+            loadFile_->write(row);
+        // Where a message is shown, for the duplicates of it in later documents.
+        if (!row.key.isEmpty() && row.duplicates.isEmpty() && !shown_.contains(row.key))
+            shown_.insert(row.key, entry.stampPrefix.isEmpty()
+                                       ? QStringLiteral("%1, page %2").arg(QFileInfo(row.document).fileName(), row.first)
+                                       : row.first);
+    }
     const QStringList reasons = outcome.reasons();
     if (reasons.isEmpty()) {
         ++converted_;

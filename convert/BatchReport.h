@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
 
@@ -28,6 +29,17 @@ public:
     void notConverted(const BatchEntry& entry); // skipped, or failed before starting
     void summary();
 
+    // The load file the entries' rows go to (null: none); its rows come as
+    // the entries are done.
+    void setLoadFile(class LoadFileWriter* loadFile) { loadFile_ = loadFile; }
+
+    // What combined documents carry on from the one before (the run's
+    // documents are made one after another when they do): the number of the
+    // next page to stamp (0 while none is known), and the messages shown so far
+    // (--dedupe: key -> where).
+    qint64 nextStamp() const { return nextStamp_; }
+    const QJsonObject& shown() const { return shown_; }
+
     int convertedCount() const { return converted_; }
     int failedCount() const { return failed_; }
     int skippedCount() const { return skipped_; }
@@ -38,6 +50,9 @@ private:
 
     BatchConsole console_;
     QFile* report_;
+    class LoadFileWriter* loadFile_ = nullptr;
+    qint64 nextStamp_ = 0;
+    QJsonObject shown_;
     int converted_ = 0;
     int failed_ = 0;
     int skipped_ = 0;

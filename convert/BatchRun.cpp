@@ -13,8 +13,15 @@ int RunBatch(BatchPlanner& plan, int jobs, const QString& workerProgram,
     // the way.
     const auto nextJob = [&](BatchEntry& entry) {
         while (plan.next(entry)) {
-            if (entry.decision == BatchEntry::Decision::Convert)
+            if (entry.decision == BatchEntry::Decision::Convert) {
+                // A combined document carries on from those before it: its
+                // stamps number on, and it knows the messages they showed.
+                if (entry.combine && reporter.nextStamp() > 0)
+                    entry.stampStart = reporter.nextStamp();
+                if (entry.combine && entry.dedupe)
+                    entry.shown = reporter.shown();
                 return true;
+            }
             reporter.notConverted(entry);
         }
         return false;

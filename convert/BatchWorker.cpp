@@ -1,11 +1,15 @@
 #include "BatchWorker.h"
 
 #include "CollectingMessageBoxes.h"
+#include "CombinedConversion.h"
+#include "LoadFile.h"
 #include "EntryConversion.h"
 #include "StopSignals.h"
 #include "WorkerProtocol.h"
 
 #include "engine/input/Inputs.h"
+#include "engine/input/MessageFields.h"
+#include "engine/input/outlook/OutlookInput.h"
 #include "engine/output/Outputs.h"
 #include "support/ApplicationError.h"
 #include "support/Failure.h"
@@ -14,6 +18,7 @@
 #include "support/RemoveIfKilled.h"
 #include "support/TemporaryFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,8 +31,45 @@
 
 namespace qm {
 
-EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassRegistry& registry)
+namespace {
+
+// How many pages a PDF result has: the page objects its writer wrote.
+int pdfPages(const QString& path)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    int pages = 0;
+    for (qsizetype at = 0; (at = bytes.indexOf("/Type /Page", at)) >= 0; at += 11)
+        if (at + 11 >= bytes.size() || bytes[at + 11] != 's')
+            ++pages;
+    return pages;
+}
+
+// The load file's row of a message converted into a document of its own.
+QJsonObject rowOf(const BatchEntry& entry, const QByteArray& message)
+{
+    LoadFileRow row;
+    row.document = entry.output;
+    if (entry.format == u"pdf" || entry.format == u"pdfa") {
+        const int pages = pdfPages(entry.output);
+        row.first = QStringLiteral("1");
+        row.last = QString::number(std::max(1, pages));
+    }
+    row.folder = entry.archiveFolder;
+    row.fields = engine::ReadMessageFields(message);
+    row.sha256 = QString::fromLatin1(QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex());
+    return RowToJson(row);
+}
+
+} // namespace
+
+EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassRegistry& registry,
+                               const std::function<void()>& alive)
+{
+    if (entry.combine)
+        return ConvertCombinedEntry(entry, alive);
     QElapsedTimer clock;
     clock.start();
     EntryOutcome outcome;
@@ -79,6 +121,21 @@ EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassR
                                  entry.page,         entry.attachments, format->embedsFiles};
     ConvertEntry(run, source, entry.output, services);
     outcome.failures = boxes.failures;
+    if (entry.loadFile && outcome.failures.isEmpty()) {
+        // The message as given: its bytes, or its file's (an Outlook message's own file).
+        QByteArray message = source.bytes.value_or(QByteArray());
+        if (!source.bytes) {
+            QFile file(entry.nativeInput.isEmpty() ? entry.input : QFile::decodeName(entry.nativeInput));
+            if (file.open(QIODevice::ReadOnly))
+                message = file.readAll();
+        }
+        QByteArray fields = message;
+        if (source.kind && source.kind->writeMime) // an Outlook message's fields are those of its MIME
+            fields = engine::OutlookMessageAsMime(message);
+        QJsonObject row = rowOf(entry, fields);
+        row.insert(QStringLiteral("sha256"), QString::fromLatin1(QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex()));
+        outcome.rows.append(row);
+    }
     outcome.milliseconds = clock.elapsed();
     return outcome;
 }
@@ -159,7 +216,12 @@ int RunBatchWorker(const automation::ClassRegistry& registry)
             std::abort();
         while (!hangOn.isEmpty() && entry.input.contains(QString::fromUtf8(hangOn)))
             ::pause();
-        const EntryOutcome outcome = ConvertBatchEntry(entry, registry);
+        const EntryOutcome outcome = ConvertBatchEntry(entry, registry, [&] {
+            EntryOutcome alive;
+            alive.alive = true;
+            out.write(EncodeOutcome(id, alive));
+            out.flush();
+        });
         out.write(EncodeOutcome(id, outcome));
         out.flush();
     }

@@ -4,6 +4,7 @@
 #include "BatchPlan.h"
 #include "BatchRun.h"
 #include "JobSummary.h"
+#include "LoadFile.h"
 #include "ProgressLine.h"
 
 #include "engine/output/Outputs.h"
@@ -89,6 +90,21 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
             return 2;
         }
     }
+    std::unique_ptr<QFile> loadFile;
+    std::unique_ptr<LoadFileWriter> loadFileWriter;
+    if (!options.loadFile.isEmpty()) {
+        if (const QString clash = SideFileClash(options.loadFile, inputs, options); !clash.isEmpty() &&
+            !clash.startsWith(QLatin1String("exists and is not a report"))) {
+            err << "quillmere-convert: --load-file " << options.loadFile << ": " << clash << "\n";
+            return 2;
+        }
+        loadFile = std::make_unique<QFile>(options.loadFile);
+        if (!loadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            err << "quillmere-convert: " << options.loadFile << ": cannot be written (" << loadFile->errorString() << ")\n";
+            return 2;
+        }
+        loadFileWriter = std::make_unique<LoadFileWriter>(*loadFile);
+    }
     // The real program (with workers) looks at its terminals; a caller's streams are none.
     const bool program = !workerProgram.isEmpty();
     const ConsoleSetting console{program && ::isatty(STDOUT_FILENO) == 1, program && ::isatty(STDERR_FILENO) == 1,
@@ -101,7 +117,12 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
             return qint64(CountBatch(inputs, options, &stop));
         });
     BatchReporter reporter(out, err, report.get(), console, [&total] { return total ? total->value() : -1; });
-    const int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+    reporter.setLoadFile(loadFileWriter.get());
+    int jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+    // Stamps number on across the documents in input order, and a duplicate is
+    // one of an earlier document: the documents are made one after another.
+    if (options.combine && (!options.stampPrefix.isEmpty() || options.dedupe))
+        jobs = 1;
     const int stoppedBy = RunBatch(plan, jobs, workerProgram, registry, reporter, stopSignals.get(), options.timeout);
     reporter.summary();
     if (stoppedBy)

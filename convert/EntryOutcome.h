@@ -4,6 +4,7 @@
 
 #include "support/MessageBoxes.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QStringList>
 
@@ -12,6 +13,10 @@ namespace qm {
 struct EntryOutcome {
     QList<FailureReport> failures; // empty when converted
     qint64 milliseconds = 0;
+    // The load file's rows of its messages (LoadFile.h), as JSON objects.
+    QJsonArray rows;
+    qint64 nextStamp = 0; // a combined document with stamps: the number its next page would get
+    bool alive = false;   // not an outcome: the worker is still at work on a long entry
 
     // The failures' descriptions, each once, in order.
     QStringList reasons() const

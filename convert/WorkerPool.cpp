@@ -112,6 +112,13 @@ private:
             worker.buffer.remove(0, nl + 1);
             if (!decoded || id != worker.job || id < 0 || worker.timedOut)
                 continue;
+            // A long entry (a combined document) says it is at work after each
+            // message: the time limit is a message's.
+            if (outcome.alive) {
+                if (timeoutSeconds_ > 0)
+                    worker.limit.start(timeoutSeconds_ * 1000);
+                continue;
+            }
             worker.limit.stop();
             reporter_.converted(worker.entry, outcome);
             --busy_;

@@ -36,7 +36,14 @@ QByteArray EncodeJob(int id, const BatchEntry& e)
                  {QStringLiteral("kind"), e.kind},
                  {QStringLiteral("format"), e.format},
                  {QStringLiteral("page"), e.page},
-                 {QStringLiteral("attachments"), e.attachments}});
+                 {QStringLiteral("attachments"), e.attachments},
+                 {QStringLiteral("combine"), e.combine},
+                 {QStringLiteral("members"), QJsonArray::fromStringList(e.members)},
+                 {QStringLiteral("stamp"), e.stampPrefix},
+                 {QStringLiteral("stamp_start"), e.stampStart},
+                 {QStringLiteral("dedupe"), e.dedupe},
+                 {QStringLiteral("shown"), e.shown},
+                 {QStringLiteral("load_file"), e.loadFile}});
 }
 
 bool DecodeJob(const QByteArray& text, int& id, BatchEntry& e)
@@ -58,6 +65,14 @@ bool DecodeJob(const QByteArray& text, int& id, BatchEntry& e)
     e.format = o.value(QStringLiteral("format")).toString();
     e.page = o.value(QStringLiteral("page")).toString();
     e.attachments = o.value(QStringLiteral("attachments")).toString(QStringLiteral("list"));
+    e.combine = o.value(QStringLiteral("combine")).toBool();
+    for (const QJsonValue& member : o.value(QStringLiteral("members")).toArray())
+        e.members << member.toString();
+    e.stampPrefix = o.value(QStringLiteral("stamp")).toString();
+    e.stampStart = o.value(QStringLiteral("stamp_start")).toInteger(1);
+    e.dedupe = o.value(QStringLiteral("dedupe")).toBool();
+    e.shown = o.value(QStringLiteral("shown")).toObject();
+    e.loadFile = o.value(QStringLiteral("load_file")).toBool();
     return true;
 }
 
@@ -70,9 +85,13 @@ QByteArray EncodeOutcome(int id, const EntryOutcome& outcome)
                                     {QStringLiteral("description"), f.failure.description},
                                     {QStringLiteral("location"), f.location},
                                     {QStringLiteral("file"), f.filePath}});
+    if (outcome.alive)
+        return line({{QStringLiteral("id"), id}, {QStringLiteral("alive"), true}});
     return line({{QStringLiteral("id"), id},
                  {QStringLiteral("failures"), failures},
-                 {QStringLiteral("milliseconds"), outcome.milliseconds}});
+                 {QStringLiteral("milliseconds"), outcome.milliseconds},
+                 {QStringLiteral("rows"), outcome.rows},
+                 {QStringLiteral("next_stamp"), outcome.nextStamp}});
 }
 
 bool DecodeOutcome(const QByteArray& text, int& id, EntryOutcome& outcome)
@@ -91,6 +110,9 @@ bool DecodeOutcome(const QByteArray& text, int& id, EntryOutcome& outcome)
                                           f.value(QStringLiteral("file")).toString()};
     }
     outcome.milliseconds = o.value(QStringLiteral("milliseconds")).toInteger();
+    outcome.rows = o.value(QStringLiteral("rows")).toArray();
+    outcome.nextStamp = o.value(QStringLiteral("next_stamp")).toInteger();
+    outcome.alive = o.value(QStringLiteral("alive")).toBool();
     return true;
 }
 
