@@ -68,8 +68,13 @@ QJsonObject rowOf(const BatchEntry& entry, const QByteArray& message)
 EntryOutcome ConvertBatchEntry(const BatchEntry& entry, const automation::ClassRegistry& registry,
                                const std::function<void()>& alive)
 {
-    if (entry.combine)
-        return ConvertCombinedEntry(entry, alive);
+    if (entry.combine) {
+        VolumeLimits limits;
+        // A switch for the tests of volumes: a document splits past this many pages.
+        if (const int pages = qEnvironmentVariableIntValue("QUILLMERE_VOLUME_PAGES"); pages > 0)
+            limits.pages = pages;
+        return ConvertCombinedEntry(entry, alive, limits);
+    }
     QElapsedTimer clock;
     clock.start();
     EntryOutcome outcome;
