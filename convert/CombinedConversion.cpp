@@ -13,6 +13,7 @@
 #include "support/Failure.h"
 #include "support/GuardedSteps.h"
 #include "support/PathUtils.h"
+#include "support/SafeFileName.h"
 #include "support/TemporaryFolder.h"
 
 #include <QCryptographicHash>
@@ -180,10 +181,12 @@ EntryOutcome ConvertCombinedEntry(const BatchEntry& entry, const std::function<v
         const std::optional<engine::PageSetup> page = engine::PageSetupNamed(entry.page);
         engine::OpenOptions open;
         open.page = page.value_or(engine::PageSetupForLocale(QLocale()));
+        open.attachments = engine::AttachmentModeNamed(entry.attachments).value_or(engine::AttachmentMode::List);
         const automation::ClassRegistry registry;
         const EntryServices services{registry, TemporaryFolder(), {}, true, 0, entry.page, entry.attachments, false};
 
         int volume = 1;
+        int placed = 0; // messages given pages so far
         qint64 stamp = entry.stampStart;
         std::unique_ptr<QSaveFile> file;
         std::unique_ptr<engine::CombinedPdf> pdf;
@@ -199,6 +202,8 @@ EntryOutcome ConvertCombinedEntry(const BatchEntry& entry, const std::function<v
             options.stampPrefix = entry.stampPrefix;
             options.firstStamp = stamp;
             options.expectedEntries = remaining;
+            options.archival = entry.format == u"pdfa";
+            options.embedAttachments = entry.attachments == u"embed";
             pdf = std::make_unique<engine::CombinedPdf>(*file, options);
         };
         const auto endVolume = [&] {
@@ -232,7 +237,17 @@ EntryOutcome ConvertCombinedEntry(const BatchEntry& entry, const std::function<v
                     r.folder = member.folder.join(u'/');
                     r.fields = fields;
                     r.sha256 = sha256(member.original);
-                    const engine::CombinedEntry line{titleOf(fields), member.folder};
+                    engine::CombinedEntry line;
+                    line.title = titleOf(fields);
+                    line.folder = member.folder;
+                    line.original = member.original;
+                    // Unique and in order among the document's files.
+                    const bool outlook = member.source.kind && member.source.kind->writeMime;
+                    line.originalName = QStringLiteral("%1 %2.%3")
+                                            .arg(++placed, 5, 10, QLatin1Char('0'))
+                                            .arg(SafeFileName(fields.subject.isEmpty() ? QStringLiteral("no-subject") : fields.subject, 60),
+                                                 outlook ? QStringLiteral("msg") : QStringLiteral("eml"));
+                    line.originalType = outlook ? QStringLiteral("application/vnd.ms-outlook") : QStringLiteral("message/rfc822");
                     if (entry.dedupe) {
                         r.key = dedupeKey(fields, bodyText(opened));
                         if (shown.contains(r.key)) {
@@ -255,8 +270,10 @@ EntryOutcome ConvertCombinedEntry(const BatchEntry& entry, const std::function<v
             if (boxes.failures.size() > failuresBefore) {
                 // Its line of contents says why it has no pages; the report names it.
                 const QString why = boxes.failures.back().failure.description.section(u'\n', 0, 0);
-                pdf->addLine({QStringLiteral("%1 (not converted)").arg(QFileInfo(member.source.path).fileName()), member.folder},
-                             why.left(60));
+                engine::CombinedEntry line;
+                line.title = QStringLiteral("%1 (not converted)").arg(QFileInfo(member.source.path).fileName());
+                line.folder = member.folder;
+                pdf->addLine(line, why.left(60));
             }
             if (row && entry.loadFile)
                 outcome.rows.append(RowToJson(*row));

@@ -1,13 +1,17 @@
 #include "CombinedPdf.h"
 
 #include "PdfInformation.h"
+#include "PdfRewrite.h"
 #include "pdf/DocumentPages.h"
 #include "pdf/PdfCanvas.h"
 #include "pdf/PdfFile.h"
 
 #include "support/Failure.h"
 
+#include <QColorSpace>
+#include <QCryptographicHash>
 #include <QFontMetricsF>
+#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 
@@ -82,6 +86,36 @@ struct CombinedPdf::State {
     std::vector<Line> lines;
     std::vector<Bookmark> bookmarks{Bookmark{}}; // [0]: the root
     QHash<QString, int> folders;                 // folder path -> its bookmark
+    std::vector<std::pair<QString, int>> embedded; // an archival document's files: name and file specification
+    QCryptographicHash identity{QCryptographicHash::Md5}; // of the originals: the document's identifier
+
+    // One file embedded as an associated file; returns its file specification.
+    int embed(const QString& name, const QString& description, const QString& mimeType, const QByteArray& relationship,
+              const ByteReader& read)
+    {
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        qint64 size = 0;
+        read([&](const char* data, qsizetype length) {
+            md5.addData(QByteArrayView(data, length));
+            size += length;
+            return true;
+        });
+        const int stream = file->reserve();
+        QByteArray subtype;
+        for (const QChar c : mimeType)
+            subtype += c.unicode() < 128 ? char(c.unicode()) : '_';
+        file->writeStreamFrom(" /Type /EmbeddedFile /Subtype " + pdf::Name(subtype) + " /Params <</Size " +
+                                  QByteArray::number(size) + " /CheckSum <" + md5.result().toHex() + ">>>",
+                              read, stream);
+        QByteArray ascii;
+        for (const QChar c : name)
+            ascii += (c.unicode() >= 32 && c.unicode() < 127 && c != u'(' && c != u')' && c != u'\\') ? char(c.unicode()) : '_';
+        const int spec = file->write("<</Type /Filespec /F (" + ascii + ") /UF " + PdfTextString(name) + " /Desc " +
+                                     PdfTextString(description) + " /AFRelationship " + relationship + " /EF <</F " +
+                                     QByteArray::number(stream) + " 0 R /UF " + QByteArray::number(stream) + " 0 R>>>>");
+        embedded.emplace_back(name, spec);
+        return spec;
+    }
     bool painted = false;                        // a message's pages are on the canvas
     QList<pdf::PageLink> lastLinks;              // of the last page painted, which is ended when the next begins
 
@@ -226,8 +260,9 @@ CombinedPdf::CombinedPdf(QIODevice& device, const CombinedOptions& options) : st
     State& s = *state_;
     s.options = options;
     s.geometry = pdf::PageGeometryOf(options.page);
-    s.file = std::make_unique<pdf::PdfFile>(device);
+    s.file = std::make_unique<pdf::PdfFile>(device, options.archival ? "1.7" : "1.4");
     s.canvas = std::make_unique<pdf::PdfCanvas>(*s.file, s.geometry);
+    s.canvas->setPrintedAnnotations(options.archival);
     s.layout = contentsLayout(s.geometry);
     // The contents come first, so their pages are counted before any message's.
     s.contentsPages = s.layout.pagesFor(std::max(1, options.expectedEntries));
@@ -240,6 +275,32 @@ CombinedPlace CombinedPdf::add(const EngineDocument& document, const CombinedEnt
     State& s = *state_;
     if (s.painted)
         s.canvas->endPage(s.pendingLinks());
+    if (s.options.archival) {
+        // The message and its attachments go with its pages.
+        QByteArray associated;
+        if (!entry.original.isEmpty() || document.message.original.read) {
+            const QByteArray original = entry.original;
+            const ByteReader read = !original.isEmpty() ? ByteReader([original](const ByteSink& sink) {
+                return sink(original.constData(), original.size());
+            })
+                                                        : document.message.original.read;
+            s.identity.addData(original);
+            const QString name = entry.originalName.isEmpty() ? document.message.original.fileName : entry.originalName;
+            associated += QByteArray::number(s.embed(name, QStringLiteral("The message as it was received: %1").arg(entry.title),
+                                                     entry.originalName.isEmpty() ? document.message.original.mimeType
+                                                                                  : entry.originalType,
+                                                     "/Source", read)) +
+                          " 0 R ";
+        }
+        if (s.options.embedAttachments)
+            for (const DocumentAttachment& a : document.message.attachments)
+                if (a.stored && a.read)
+                    associated += QByteArray::number(s.embed(QFileInfo(entry.originalName).completeBaseName() + u' ' + a.fileName,
+                                                             QStringLiteral("Attachment: %1").arg(a.name), a.mimeType, "/Data",
+                                                             a.read)) +
+                                  " 0 R ";
+        s.canvas->setPageEntries(associated.isEmpty() ? QByteArray() : " /AF [" + associated.trimmed() + ']');
+    }
     const int first = s.contentsPages + s.messagePages; // from 0, in the document's order
     int pagesOfThis = 0;
     s.lastLinks = pdf::PaintDocumentPages(document, *s.canvas, [&](QPainter& painter, int page) {
@@ -278,6 +339,7 @@ void CombinedPdf::finish(const DocumentInfo& info)
     State& s = *state_;
     if (s.painted)
         s.canvas->endPage(s.pendingLinks());
+    s.canvas->setPageEntries({});
     s.paintContents();
     const int pageTree = s.canvas->finish({}, s.contentsPages);
     // The pages were painted messages first; in the document the contents lead.
@@ -291,12 +353,45 @@ void CombinedPdf::finish(const DocumentInfo& info)
         labels += "]>>";
     }
     const QString creator = QStringLiteral("Quillmere");
-    const int metadata = s.file->writeStream(" /Type /Metadata /Subtype /XML", PdfXmpMetadata(info, creator), false);
-    const int information = s.file->write(PdfInformationDictionary(info, creator, creator));
+    QByteArray archival;
+    int metadata = 0;
+    if (s.options.archival) {
+        metadata = s.file->writeStream(" /Type /Metadata /Subtype /XML", ArchivalXmp(info), false);
+        // Colours are sRGB: the output intent says so with its profile.
+        const QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+        const int icc = s.file->writeStream(" /N 3", profile);
+        const int intent = s.file->write("<</Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB IEC61966-2.1)"
+                                         " /Info (sRGB IEC61966-2.1) /DestOutputProfile " +
+                                         QByteArray::number(icc) + " 0 R>>");
+        archival = " /OutputIntents [" + QByteArray::number(intent) + " 0 R]";
+        if (!s.embedded.empty()) {
+            // The files pane lists every message; the names are unique and in order.
+            std::sort(s.embedded.begin(), s.embedded.end());
+            QByteArray names;
+            QByteArray all;
+            for (const auto& [name, spec] : s.embedded) {
+                names += PdfTextString(name) + ' ' + QByteArray::number(spec) + " 0 R ";
+                all += QByteArray::number(spec) + " 0 R ";
+            }
+            archival += " /Names <</EmbeddedFiles <</Names [" + names.trimmed() + "]>>>> /AF [" + all.trimmed() + ']';
+        }
+        s.file->setIdentifier(s.identity.result());
+    } else {
+        metadata = s.file->writeStream(" /Type /Metadata /Subtype /XML", PdfXmpMetadata(info, creator), false);
+    }
+    QByteArray information = "<<";
+    if (s.options.archival) {
+        if (!info.title.isEmpty())
+            information += "/Title " + PdfTextString(info.title) + ' ';
+        information += "/Creator " + PdfTextString(creator) + " /Producer " + PdfTextString(creator) + ">>";
+    }
+    const int informationObject =
+        s.file->write(s.options.archival ? information : PdfInformationDictionary(info, creator, creator));
     const int catalog = s.file->write("<</Type /Catalog /Pages " + QByteArray::number(pageTree) + " 0 R /Metadata " +
                                       QByteArray::number(metadata) + " 0 R /Outlines " +
-                                      QByteArray::number(s.bookmarks[0].object) + " 0 R /PageMode /UseOutlines" + labels + ">>");
-    s.file->finish(catalog, information);
+                                      QByteArray::number(s.bookmarks[0].object) + " 0 R /PageMode /UseOutlines" + labels +
+                                      archival + ">>");
+    s.file->finish(catalog, informationObject);
 }
 
 } // namespace qm::engine

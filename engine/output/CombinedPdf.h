@@ -26,12 +26,21 @@ struct CombinedOptions {
     QString stampPrefix;       // every page stamped PREFIX000001 (and so labelled); empty: none
     qint64 firstStamp = 1;     // the number of the document's first page
     int expectedEntries = 0;   // how many messages the contents will list: its pages are counted from this
+    // PDF/A-3b: each message as given embedded as the associated file of its
+    // own pages (and listed among the document's files), with its attachments
+    // too when embedAttachments; the metadata and output intent PDF/A asks for.
+    bool archival = false;
+    bool embedAttachments = false;
 };
 
 // What the document says of one message besides its pages.
 struct CombinedEntry {
     QString title;        // "2024-01-05 · Ann Example · Quarterly figures"
     QStringList folder;   // the bookmarks it is nested in (an archive's or Maildir's folders)
+    // An archival document: the message as given, embedded with its pages.
+    QByteArray original;
+    QString originalName; // "00012 Quarterly figures.eml"
+    QString originalType = QStringLiteral("message/rfc822");
 };
 
 // Where a message's pages are: 1 the document's first page (contents included),

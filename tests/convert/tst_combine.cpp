@@ -268,6 +268,46 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(list.out[0].toUtf8()).object().value("inputs").toArray().size(), 4);
     }
 
+    // Archival: PDF/A-3b, each message as given embedded with its own pages and
+    // coming back byte for byte.
+    void archivalOriginalsComeBack()
+    {
+        REQUIRE_TOOLS();
+        if (QStandardPaths::findExecutable("pdfdetach").isEmpty())
+            QSKIP("pdfdetach is not installed");
+        const QList<QByteArray> messages{message("Ann <ann@example.org>", "One", "Mon, 1 Jan 2024 10:00:00 +0000", "1@x", "First."),
+                                         message("Bo <bo@example.org>", "Two / über", "Tue, 2 Jan 2024 10:00:00 +0000",
+                                                 "2@x", "Second.", 80)};
+        test::writeFile(path("Inbox.mbox"), mbox(messages));
+        const Run r = convert({"--combine", "--format", "pdfa", "-o", path("out"), path("Inbox.mbox")});
+        QCOMPARE(r.status, 0);
+        const QString pdf = path("out/Inbox.pdf");
+        QVERIFY2(tool("qpdf", {"--check", pdf}).contains("No syntax or stream encoding errors"), "qpdf --check");
+        const QString meta = QString::fromUtf8(tool("pdfinfo", {"-meta", pdf}));
+        QVERIFY2(meta.contains("<pdfaid:part>3</pdfaid:part>") && meta.contains("<pdfaid:conformance>B</pdfaid:conformance>"),
+                 qPrintable(meta));
+        QDir().mkpath(path("detached"));
+        tool("pdfdetach", {"-saveall", "-o", path("detached"), pdf});
+        QCOMPARE(QDir(path("detached")).entryList(QDir::Files), (QStringList{"00001 One.eml", "00002 Two über.eml"}));
+        // The message as the mbox holds it, byte for byte: its envelope line is
+        // the mbox's, the empty line after it the message's.
+        QCOMPARE(test::readFile(path("detached/00001 One.eml")), messages[0] + "\n");
+        QCOMPARE(test::readFile(path("detached/00002 Two über.eml")), messages[1] + "\n");
+        // Each message's file goes with its own pages: every page of the second points to it.
+        const QJsonObject json = QJsonDocument::fromJson(tool("qpdf", {"--json=2", "--json-key=pages", "--json-key=qpdf", pdf})).object();
+        const QJsonArray pages = json.value("pages").toArray();
+        QVERIFY(pages.size() > 3);
+        const QJsonObject objects = json.value("qpdf").toArray()[1].toObject();
+        const auto associated = [&](int page) {
+            const QString ref = pages[page].toObject().value("object").toString();
+            return objects.value("obj:" + ref).toObject().value("value").toObject().value("/AF").toArray();
+        };
+        QVERIFY(associated(0).isEmpty()); // the contents
+        QCOMPARE(associated(1).size(), 1);
+        QCOMPARE(associated(2), associated(pages.size() - 1));
+        QVERIFY(associated(1) != associated(2));
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -462,6 +462,10 @@ private:
     int resourcesObject_ = 0;
     std::vector<int> pages_;
     QByteArray margins_;   // what is drawn in the margins of the page (setInMargins), or the page's content meanwhile
+public:
+    QByteArray pageEntries;         // more entries of the pages' dictionaries
+    bool printedAnnotations = false; // /F 4 on link annotations
+private:
     bool inMargins_ = false;
     QByteArray content_;
 
@@ -787,7 +791,8 @@ void PdfCanvas::Engine::endPage(const QList<PageLink>& links, bool another)
         for (const char c : link.uri)
             uri += (c == '(' || c == ')' || c == '\\') ? QByteArray("\\") + c : QByteArray(1, c);
         const int annot = file_.write("<</Type /Annot /Subtype /Link /Rect [" + Number(left) + ' ' + Number(bottom) + ' ' +
-                                      Number(right) + ' ' + Number(top) + "] /Border [0 0 0] /A <</Type /Action /S /URI /URI (" +
+                                      Number(right) + ' ' + Number(top) + "] /Border [0 0 0]" +
+                                      (printedAnnotations ? " /F 4" : "") + " /A <</Type /Action /S /URI /URI (" +
                                       uri + ")>>>>");
         annots += QByteArray::number(annot) + " 0 R ";
     }
@@ -796,6 +801,7 @@ void PdfCanvas::Engine::endPage(const QList<PageLink>& links, bool another)
                       QByteArray::number(resourcesObject_) + " 0 R /Contents " + QByteArray::number(contents) + " 0 R";
     if (!annots.isEmpty())
         page += " /Annots [" + annots.trimmed() + ']';
+    page += pageEntries;
     pages_.push_back(file_.write(page + ">>"));
     if (another)
         startPage();
@@ -908,6 +914,10 @@ void PdfCanvas::endPage(const QList<PageLink>& links) { engine_->endPage(links, 
 int PdfCanvas::finish(const QList<PageLink>& links, int frontPages) { return engine_->finish(links, frontPages); }
 
 const std::vector<int>& PdfCanvas::pageObjects() const { return engine_->pageObjects(); }
+
+void PdfCanvas::setPageEntries(const QByteArray& entries) { engine_->pageEntries = entries; }
+
+void PdfCanvas::setPrintedAnnotations(bool printed) { engine_->printedAnnotations = printed; }
 
 void PdfCanvas::setInMargins(bool margins) { engine_->setInMargins(margins); }
 

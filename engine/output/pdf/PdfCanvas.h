@@ -57,6 +57,11 @@ public:
     // document (pages painted last that go before the others).
     int finish(const QList<PageLink>& links, int frontPages = 0);
 
+    // Entries the pages ended from now on get besides their own (" /AF [5 0 R]").
+    void setPageEntries(const QByteArray& entries);
+    // Link annotations marked to be printed (/F 4), as archival PDF asks.
+    void setPrintedAnnotations(bool printed);
+
     // What is painted while this is on goes into the page's margins: drawn
     // before its content, in the same coordinates, without the text area's
     // clip (a page's stamp). Flush the painter before switching.

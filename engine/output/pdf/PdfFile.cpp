@@ -1,5 +1,7 @@
 #include "PdfFile.h"
 
+#include <zlib.h>
+
 #include "support/Failure.h"
 
 #include <cmath>
@@ -57,10 +59,10 @@ QByteArray Name(const QByteArray& name)
     return out;
 }
 
-PdfFile::PdfFile(QIODevice& device) : device_(device)
+PdfFile::PdfFile(QIODevice& device, const char* version) : device_(device)
 {
     // The comment of four bytes above 127 tells tools the file is binary.
-    put("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    put("%PDF-" + QByteArray(version) + "\n%\xe2\xe3\xcf\xd3\n");
 }
 
 void PdfFile::put(const QByteArray& bytes)
@@ -116,6 +118,41 @@ int PdfFile::writeStream(const QByteArray& dictionary, const QByteArray& data, b
     return number;
 }
 
+bool PdfFile::writeStreamFrom(const QByteArray& dictionary,
+                              const std::function<bool(const std::function<bool(const char*, qsizetype)>& sink)>& read,
+                              int number)
+{
+    const int length = reserve();
+    startObject(number);
+    put("<<" + dictionary + " /Length " + QByteArray::number(length) + " 0 R /Filter /FlateDecode>>\nstream\n");
+    const qint64 begin = offset_;
+    z_stream z{};
+    deflateInit(&z, 1);
+    char out[65536];
+    const auto drain = [&](int flush) {
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            put(QByteArray::fromRawData(out, qsizetype(sizeof out - z.avail_out)));
+        } while (z.avail_out == 0);
+    };
+    const bool whole = read([&](const char* data, qsizetype size) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        z.avail_in = uInt(size);
+        drain(Z_NO_FLUSH);
+        return true;
+    });
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    drain(Z_FINISH);
+    deflateEnd(&z);
+    const qint64 size = offset_ - begin;
+    put("\nendstream\nendobj\n");
+    write(QByteArray::number(size), length);
+    return whole;
+}
+
 void PdfFile::finish(int catalog, int info)
 {
     const qint64 xref = offset_;
@@ -128,8 +165,10 @@ void PdfFile::finish(int catalog, int info)
             table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     }
     put(table);
+    const QByteArray id =
+        identifier_.isEmpty() ? QByteArray() : " /ID [<" + identifier_.toHex() + "> <" + identifier_.toHex() + ">]";
     put("trailer\n<</Size " + QByteArray::number(qsizetype(offsets_.size()) + 1) + " /Root " +
-        QByteArray::number(catalog) + " 0 R /Info " + QByteArray::number(info) + " 0 R>>\nstartxref\n" +
+        QByteArray::number(catalog) + " 0 R /Info " + QByteArray::number(info) + " 0 R" + id + ">>\nstartxref\n" +
         QByteArray::number(xref) + "\n%%EOF\n");
 }
 

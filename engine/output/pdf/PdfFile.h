@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <functional>
 #include <vector>
 
 namespace qm::engine::pdf {
@@ -20,7 +21,8 @@ QByteArray Name(const QByteArray& name);
 
 class PdfFile {
 public:
-    explicit PdfFile(QIODevice& device);
+    // `version`: the PDF version the header declares ("1.4"; "1.7" for PDF/A-3).
+    explicit PdfFile(QIODevice& device, const char* version = "1.4");
 
     // A number for an object to be written later (to refer to it before).
     int reserve();
@@ -30,6 +32,15 @@ public:
     // /Filter, without the angle brackets. The data is compressed unless
     // `compress` is false (data that is compressed already, such as JPEG).
     int writeStream(const QByteArray& dictionary, const QByteArray& data, bool compress = true, int number = 0);
+    // A compressed stream of bytes that `read` hands over in pieces, never
+    // held whole; its /Length is an object written after it. False (and the
+    // stream ends where reading stopped) when `read` fails.
+    bool writeStreamFrom(const QByteArray& dictionary,
+                         const std::function<bool(const std::function<bool(const char*, qsizetype)>& sink)>& read,
+                         int number);
+
+    // The trailer's file identifier (/ID), both halves the same: 16 bytes.
+    void setIdentifier(const QByteArray& id) { identifier_ = id; }
 
     // How many bytes are written so far.
     qint64 size() const { return offset_; }
@@ -44,6 +55,7 @@ private:
     QIODevice& device_;
     qint64 offset_ = 0;
     std::vector<qint64> offsets_; // of each object, by number - 1; -1 until written
+    QByteArray identifier_;
 };
 
 } // namespace qm::engine::pdf

@@ -60,11 +60,18 @@ Combined combine(const QString& prefix, qint64 firstStamp)
     options.firstStamp = firstStamp;
     options.expectedEntries = 4;
     CombinedPdf pdf(buffer, options);
-    c.places.push_back(pdf.add(test::open(message(QStringLiteral("First short"), 2)), {QStringLiteral("First short"), {"Inbox"}}));
-    c.places.push_back(pdf.add(test::open(message(QStringLiteral("Second long"), 120)), {QStringLiteral("Second long"), {"Inbox", "Projects"}}));
-    pdf.addLine({QStringLiteral("A duplicate"), {"Inbox"}}, QStringLiteral("duplicate of page 2"));
+    const auto entry = [](const QString& title, const QStringList& folder) {
+        CombinedEntry e;
+        e.title = title;
+        e.folder = folder;
+        return e;
+    };
+    c.places.push_back(pdf.add(test::open(message(QStringLiteral("First short"), 2)), entry(QStringLiteral("First short"), {"Inbox"})));
+    c.places.push_back(pdf.add(test::open(message(QStringLiteral("Second long"), 120)),
+                               entry(QStringLiteral("Second long"), {"Inbox", "Projects"})));
+    pdf.addLine(entry(QStringLiteral("A duplicate"), {"Inbox"}), QStringLiteral("duplicate of page 2"));
     c.places.push_back(pdf.add(test::open(message(QStringLiteral("Third"), 1)),
-                               {QStringLiteral("<script>alert(1)</script> (hostile) \\ title"), {"Sent"}}));
+                               entry(QStringLiteral("<script>alert(1)</script> (hostile) \\ title"), {"Sent"})));
     DocumentInfo info;
     info.title = QStringLiteral("Archive");
     pdf.finish(info);
