@@ -308,6 +308,7 @@ CombinedPlace CombinedPdf::add(const EngineDocument& document, const CombinedEnt
         pagesOfThis = page + 1;
     });
     s.painted = true;
+    s.canvas->forgetPictures(); // a message's pictures are its own
     s.messagePages += pagesOfThis;
     CombinedPlace place;
     place.firstPage = first + 1;

@@ -238,6 +238,11 @@ public:
 
     // The canvas
     void passThroughJpeg(qint64 key, const QByteArray& bytes) { jpegs_.insert(key, bytes); }
+    void forgetPictures()
+    {
+        jpegs_.clear();
+        images_.clear();
+    }
     void endPage(const QList<PageLink>& links, bool another);
     int finish(const QList<PageLink>& links, int frontPages);
     const std::vector<int>& pageObjects() const { return pages_; }
@@ -916,6 +921,8 @@ int PdfCanvas::finish(const QList<PageLink>& links, int frontPages) { return eng
 const std::vector<int>& PdfCanvas::pageObjects() const { return engine_->pageObjects(); }
 
 void PdfCanvas::setPageEntries(const QByteArray& entries) { engine_->pageEntries = entries; }
+
+void PdfCanvas::forgetPictures() { engine_->forgetPictures(); }
 
 void PdfCanvas::setPrintedAnnotations(bool printed) { engine_->printedAnnotations = printed; }
 

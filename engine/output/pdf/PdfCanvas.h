@@ -57,6 +57,10 @@ public:
     // document (pages painted last that go before the others).
     int finish(const QList<PageLink>& links, int frontPages = 0);
 
+    // The pictures drawn so far are not drawn again (their document is gone):
+    // what the canvas kept to know them is let go of. Their objects stay.
+    void forgetPictures();
+
     // Entries the pages ended from now on get besides their own (" /AF [5 0 R]").
     void setPageEntries(const QByteArray& entries);
     // Link annotations marked to be printed (/F 4), as archival PDF asks.
