@@ -4,18 +4,27 @@
 
 #include <QtGlobal>
 
+#include <glib.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 const qm::test::FuzzReader* reader = nullptr;
 
-// Qt's and the engine's log lines would bury libFuzzer's own and slow it down:
-// only a fatal one (a failed assertion, say) is shown. QUILL_FUZZ_LOG=1 keeps all.
+// Qt's, GLib's and the engine's log lines would bury libFuzzer's own and slow
+// it down: only a fatal one (a failed assertion, say) is shown. QUILL_FUZZ_LOG=1
+// keeps all.
 void fatalOnly(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+void glibFatalOnly(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR))
+        std::fprintf(stderr, "%s: %s\n", domain ? domain : "GLib", message);
 }
 } // namespace
 
@@ -26,8 +35,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         std::fprintf(stderr, "no fuzz entry for the reader %s\n", QUILL_FUZZ_READER);
         std::abort();
     }
-    if (qEnvironmentVariable("QUILL_FUZZ_LOG") != QLatin1String("1"))
+    if (qEnvironmentVariable("QUILL_FUZZ_LOG") != QLatin1String("1")) {
         qInstallMessageHandler(fatalOnly);
+        g_log_set_default_handler(glibFatalOnly, nullptr);
+    }
     qm::test::FuzzInitialize(argc, argv);
     return 0;
 }
