@@ -34,11 +34,10 @@ ensure_packages clang-14 libclang-rt-14-dev
 # Debug keeps the assertions, the engine's and Qt's (an index out of a
 # container's range), which a release build leaves out; -O1 as libFuzzer advises.
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -O1"
-if [ ! -f build-fuzz/build.ninja ]; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILL_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-fi
+# Configured each time, so a folder configured otherwise before takes these.
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILL_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 if [ "$reader" = --build ]; then
   exec cmake --build build-fuzz -j "$(nproc)" --target fuzz_programs
 fi
