@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: make sure the Debian packages the build needs are
-# there, then configure and build into ./build. Idempotent; fast when nothing changed.
+# there, then configure and build into ./build (--packages-only: stop after the
+# packages). Idempotent; fast when nothing changed.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -33,6 +34,8 @@ packages=(
 
 source tools/packages.sh
 ensure_packages "${packages[@]}"
+# tools/fuzz.sh asks for the packages alone: it builds elsewhere.
+[ "${1:-}" = --packages-only ] && exit 0
 
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
