@@ -8,7 +8,11 @@
 #include "engine/input/OpenDocument.h"
 #include "engine/input/calendar/EventBlock.h"
 #include "engine/input/calendar/ICalendarReader.h"
+#include "engine/input/calendar/RecurrenceWords.h"
 #include "engine/input/outlook/CompressedRtf.h"
+#include "engine/input/outlook/RecurrencePattern.h"
+#include "engine/input/outlook/TimeZoneRules.h"
+#include "engine/input/pst/PstInput.h"
 #include "engine/input/outlook/OutlookInput.h"
 #include "engine/input/outlook/RtfEncapsulation.h"
 #include "engine/input/outlook/RtfImport.h"
@@ -149,6 +153,45 @@ void fuzzCalendar(const std::uint8_t* data, std::size_t size)
                 + part("Content-Type: text/calendar; charset=utf-8; method=REQUEST\r\n", bytes) + "--b--\r\n");
 }
 
+// ---- Outlook archives --------------------------------------------------------
+
+// Every item of an archive in memory, each written as MIME and converted.
+void fuzzArchive(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    try {
+        engine::ReadEveryPstItem(bytes, [](const QByteArray& mime) { openAndSave(mime); });
+    } catch (const Failure&) {
+    }
+}
+
+// ---- appointments' blobs -------------------------------------------------------
+
+// The first byte says which blob the rest is: a recurrence pattern, a
+// time-zone definition or the older single rule; each is read and said in words.
+void fuzzAppointment(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return;
+    const QByteArray blob = bytesOf(data + 1, size - 1);
+    switch (data[0] % 3) {
+    case 0: {
+        const engine::outlook::RecurrencePatternRead read = engine::outlook::ReadRecurrencePattern(blob);
+        if (read.damage.isEmpty())
+            engine::calendar::RecurrenceInWords(read.recurrence);
+        break;
+    }
+    default: {
+        const engine::outlook::ZoneDefinition zone =
+            data[0] % 3 == 1 ? engine::outlook::ReadZoneDefinition(blob) : engine::outlook::ReadZoneStruct(blob);
+        for (const int year : {1601, 1970, 2023, 2100, 9999})
+            for (const int month : {1, 3, 6, 10, 12})
+                engine::outlook::OffsetAt(zone, QDateTime(QDate(year, month, 28), QTime(1, 30), Qt::UTC));
+        break;
+    }
+    }
+}
+
 } // namespace
 
 const QList<FuzzReader>& FuzzReaders()
@@ -159,6 +202,8 @@ const QList<FuzzReader>& FuzzReaders()
         {"rtf", &fuzzRtf},
         {"mime", &fuzzMime},
         {"calendar", &fuzzCalendar},
+        {"archive", &fuzzArchive},
+        {"appointment", &fuzzAppointment},
     };
     return readers;
 }

@@ -21,7 +21,9 @@ struct FuzzReader {
 // msg: Outlook .msg files; tnef: TNEF streams, as the winmail.dat of a message;
 // rtf: RTF bodies, compressed or plain; mime: message files as the engine opens
 // them (MIME, HTML, plain text); calendar: iCalendar text, read and shown, and
-// as the text/calendar part of a message.
+// as the text/calendar part of a message; archive: Outlook archives, every item
+// converted; appointment: an appointment's recurrence pattern and time-zone
+// blobs (the first byte says which).
 const QList<FuzzReader>& FuzzReaders();
 
 // The reader of that name; null when there is none.
