@@ -7,8 +7,9 @@
 #   tools/fuzz.sh --build      builds every fuzz program and runs none (CI)
 #
 # READER is msg (.msg files), tnef (TNEF streams), rtf (RTF bodies, compressed
-# or plain), mime (message files as the engine opens them) or calendar
-# (iCalendar text); seconds default to 600. The corpus grows in
+# or plain), mime (message files as the engine opens them), calendar
+# (iCalendar text), archive (Outlook archives) or appointment (an appointment's
+# recurrence and time-zone blobs); seconds default to 600. The corpus grows in
 # build-fuzz/corpus/READER; crashers, hangs and sanitizer findings land in
 # build-fuzz/crashers/READER. Minimise one with
 #   ASAN_OPTIONS=detect_leaks=0 build-fuzz/tests/engine/fuzz/fuzz_READER -minimize_crash=1 -max_total_time=60 CRASHER
@@ -16,7 +17,7 @@
 # replays it.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-readers=(msg tnef rtf mime calendar)
+readers=(msg tnef rtf mime calendar archive appointment)
 usage() { echo "usage: tools/fuzz.sh {$(IFS='|'; echo "${readers[*]}")} [seconds] [libFuzzer options] | --build" >&2; exit 2; }
 (($#)) || usage
 reader=$1
@@ -51,6 +52,7 @@ shift || true
 case $reader in
   rtf) max_len=4194304 timeout=60 ;;
   msg) max_len=1048576 timeout=20 ;;
+  archive) max_len=1048576 timeout=30 ;;
   *) max_len=262144 timeout=20 ;;
 esac
 mkdir -p "build-fuzz/corpus/$reader" "build-fuzz/crashers/$reader"
