@@ -2,6 +2,8 @@
 // row a line with its cells separated by tabs.
 #include "TextWriter.h"
 
+#include "ListNumbering.h"
+
 #include <QIODevice>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -42,37 +44,6 @@ QString ListMarker(const QTextBlock& block)
         break;
     }
     return QString(2 * (qMax(1, format.indent()) - 1), u' ') + marker + u' ';
-}
-
-QString ItemNumberText(QTextListFormat::Style style, int number)
-{
-    switch (style) {
-    case QTextListFormat::ListLowerAlpha:
-    case QTextListFormat::ListUpperAlpha: {
-        if (number < 1)
-            return QString::number(number);
-        QString letters;
-        for (int n = number; n > 0; n = (n - 1) / 26)
-            letters.prepend(QChar(u'a' + (n - 1) % 26));
-        return style == QTextListFormat::ListUpperAlpha ? letters.toUpper() : letters;
-    }
-    case QTextListFormat::ListLowerRoman:
-    case QTextListFormat::ListUpperRoman: {
-        if (number < 1 || number > 3999)
-            return QString::number(number);
-        static const std::pair<int, const char*> numerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                              {100, "c"},   {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                              {10, "x"},    {9, "ix"},   {5, "v"},   {4, "iv"},
-                                                              {1, "i"}};
-        QString roman;
-        for (auto [value, text] : numerals)
-            for (; number >= value; number -= value)
-                roman += QLatin1String(text);
-        return style == QTextListFormat::ListUpperRoman ? roman.toUpper() : roman;
-    }
-    default:
-        return QString::number(number);
-    }
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "RtfResourceLookup.h"
+#include "ResourceLookup.h"
 
 #include <QTextDocument>
 #include <QUrl>
@@ -18,7 +18,7 @@ protected:
 
 } // namespace
 
-RtfResourceLookup::RtfResourceLookup(QTextDocument* document)
+ResourceLookup::ResourceLookup(QTextDocument* document)
     : m_document(document), m_formerParent(document ? document->parent() : nullptr)
 {
     if (!m_document)
@@ -27,13 +27,13 @@ RtfResourceLookup::RtfResourceLookup(QTextDocument* document)
     m_document->setParent(m_guard.get());
 }
 
-RtfResourceLookup::~RtfResourceLookup()
+ResourceLookup::~ResourceLookup()
 {
     if (m_document)
         m_document->setParent(m_formerParent.data());
 }
 
-QVariant RtfResourceLookup::image(const QString& name) const
+QVariant ResourceLookup::image(const QString& name) const
 {
     if (!m_document || name.isEmpty())
         return {};

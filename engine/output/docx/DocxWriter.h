@@ -3,7 +3,7 @@
 // processor opens first, with the RTF's page, header block, formatting, lists,
 // tables, links and pictures.
 
-#include "Outputs.h"
+#include "engine/output/Outputs.h"
 
 namespace qm::engine {
 

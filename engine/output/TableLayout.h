@@ -1,7 +1,8 @@
 #pragma once
 // Column widths of a table in twips: fixed and percentage widths from the
 // document, the other columns sized by their text, the whole scaled down to the
-// width available.
+// width available. Writers that lay tables out themselves (RTF, DOCX) get it
+// from the walk, once a table.
 
 #include <QList>
 
@@ -9,9 +10,9 @@ class QTextTable;
 
 namespace qm::engine {
 
-struct RtfTableLayout {
+struct TableLayout {
     QList<int> columns; // width of each column, twips
-    int left = 0;       // \trleft
+    int left = 0;       // indent of the table from the margin, twips
     int padding = 0;    // cell padding, twips
 
     int width() const;
@@ -20,6 +21,6 @@ struct RtfTableLayout {
 };
 
 // charWidth: the width of an average character of the body text, twips.
-RtfTableLayout LayoutTable(const QTextTable& table, int available, int charWidth);
+TableLayout LayoutTable(const QTextTable& table, int available, int charWidth);
 
 } // namespace qm::engine

@@ -12,12 +12,12 @@ class QTextDocument;
 
 namespace qm::engine {
 
-class RtfResourceLookup {
+class ResourceLookup {
 public:
-    explicit RtfResourceLookup(QTextDocument* document);
-    ~RtfResourceLookup();
-    RtfResourceLookup(const RtfResourceLookup&) = delete;
-    RtfResourceLookup& operator=(const RtfResourceLookup&) = delete;
+    explicit ResourceLookup(QTextDocument* document);
+    ~ResourceLookup();
+    ResourceLookup(const ResourceLookup&) = delete;
+    ResourceLookup& operator=(const ResourceLookup&) = delete;
 
     // The image resource of that name (QByteArray, QImage or QPixmap), or an
     // invalid value.

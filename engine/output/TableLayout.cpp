@@ -1,4 +1,4 @@
-#include "RtfTableLayout.h"
+#include "TableLayout.h"
 
 #include "engine/document/Units.h"
 
@@ -29,12 +29,12 @@ int measureCell(const QTextTableCell& cell)
 
 } // namespace
 
-int RtfTableLayout::width() const
+int TableLayout::width() const
 {
     return std::accumulate(columns.begin(), columns.end(), 0);
 }
 
-int RtfTableLayout::spanWidth(int column, int span) const
+int TableLayout::spanWidth(int column, int span) const
 {
     int total = 0;
     for (int c = column; c < column + span && c < columns.size(); ++c)
@@ -42,11 +42,11 @@ int RtfTableLayout::spanWidth(int column, int span) const
     return total;
 }
 
-RtfTableLayout LayoutTable(const QTextTable& table, int available, int charWidth)
+TableLayout LayoutTable(const QTextTable& table, int available, int charWidth)
 {
     const QTextTableFormat format = table.format();
     const int columnCount = qMax(1, table.columns());
-    RtfTableLayout layout;
+    TableLayout layout;
     layout.padding = qMax(0, PixelsToTwips(format.cellPadding()));
     layout.left = qMax(0, PixelsToTwips(format.leftMargin()));
     const int minimum = 2 * layout.padding + qMax(1, charWidth);
