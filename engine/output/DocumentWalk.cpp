@@ -62,7 +62,7 @@ void DocumentWalk::walkChildFrame(QTextFrame* child, Flow& flow)
 {
     if (auto* table = qobject_cast<QTextTable*>(child)) {
         walkTable(table, flow);
-    } else if (m_recursion >= 2 * MaxTableDepth) {
+    } else if (m_recursion >= 2 * m_measures.maxTableDepth) {
         walkFlattened(child, flow);
     } else {
         ++m_recursion;
@@ -84,7 +84,7 @@ void DocumentWalk::walkFlattened(const QTextFrame* frame, Flow& flow)
 void DocumentWalk::walkTable(QTextTable* table, Flow& flow)
 {
     const int depth = flow.text.depth + 1;
-    if (depth > MaxTableDepth || m_recursion >= 2 * MaxTableDepth) {
+    if (depth > m_measures.maxTableDepth || m_recursion >= 2 * m_measures.maxTableDepth) {
         walkFlattened(table, flow);
         return;
     }

@@ -1,7 +1,6 @@
 #pragma once
 // One walk of a text document, in reading order, for every writer that spells
-// the document out piece by piece (RTF, DOCX, text, and the table cells the
-// ODT writer mends): frames, tables row by row with each cell once however far
+// the document out piece by piece (RTF, DOCX, text): frames, tables row by row with each cell once however far
 // it spans, paragraphs, the runs of text and the pictures in them, and links.
 // On the way it works out what those writers need alike: a paragraph's indents
 // and spacing (list items and reply quotes included) and its page breaks, the
@@ -26,8 +25,9 @@ namespace qm::engine {
 
 struct PageSetup;
 
-// Tables nest at most this deep; deeper ones are walked as the paragraphs of
-// the innermost cell, and so are frames nested past twice as many levels.
+// Tables nest at most this deep in the formats that count their levels (RTF,
+// DOCX); deeper ones are walked as the paragraphs of the innermost cell, and so
+// are frames nested past twice as many levels.
 inline constexpr int MaxTableDepth = 64;
 
 // The reply-quote bar at the left of a quoted paragraph: its width, the room
@@ -42,6 +42,7 @@ struct WalkMeasures {
     int defaultHalfPoints = 24; // the size of the default font
     int indentStep = 600;       // twips of one indent level
     bool tables = true;         // work out the widths of tables' columns
+    int maxTableDepth = MaxTableDepth;
 };
 
 // The measures of a document laid out on a page.

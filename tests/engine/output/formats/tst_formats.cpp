@@ -795,6 +795,12 @@ private slots:
         QTest::newRow("spanned cells once")
             << "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>"
             << "a\tb\tc\nd\te\n";
+        // RTF and DOCX lay tables deeper than 64 levels out flat; text has no
+        // levels to count and keeps the rows of the innermost one.
+        QString deep = data;
+        for (int level = 0; level < 70; ++level)
+            deep = "<table><tr><td>" + deep + "</td></tr></table>";
+        QTest::newRow("deeper than 64 levels") << deep << "x\ty\n1\t2\n";
     }
     void plainTextTables()
     {
