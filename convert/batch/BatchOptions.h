@@ -1,7 +1,7 @@
 #pragma once
 // What quillmere-convert is asked to do: its command line.
 
-#include "MessageTimeLimit.h"
+#include "convert/common/MessageTimeLimit.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "CollectingMessageBoxes.h"
 #include "CombinedConversion.h"
 #include "LoadFile.h"
-#include "EntryConversion.h"
-#include "StopSignals.h"
+#include "convert/common/EntryConversion.h"
+#include "convert/common/StopSignals.h"
 #include "WorkerProtocol.h"
 
 #include "engine/input/Inputs.h"

@@ -4,7 +4,7 @@
 // other.
 #include "tests/common/TestSupport.h"
 
-#include "convert/Sharding.h"
+#include "convert/batch/Sharding.h"
 #include "filelist/AddFolder.h"
 #include "filelist/EventYield.h"
 #include "filelist/FileList.h"

@@ -1,6 +1,6 @@
 #include "WorkerPool.h"
 
-#include "MessageTimeLimit.h"
+#include "convert/common/MessageTimeLimit.h"
 #include "WorkerProtocol.h"
 
 #include <QCoreApplication>

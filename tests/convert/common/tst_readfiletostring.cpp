@@ -1,5 +1,5 @@
 // Reading a message file: bytes unchanged, the two special results, UTF-16.
-#include "convert/ReadFileToString.h"
+#include "convert/common/ReadFileToString.h"
 #include "tests/common/RecordingMessageBoxes.h"
 #include "tests/common/TestSupport.h"
 

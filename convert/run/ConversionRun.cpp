@@ -1,10 +1,10 @@
 #include "ConversionRun.h"
 
-#include "ArchiveProcess.h"
-#include "EntryConversion.h"
-#include "MessageTimeLimit.h"
-#include "OutputNaming.h"
-#include "WordService.h"
+#include "convert/common/ArchiveProcess.h"
+#include "convert/common/EntryConversion.h"
+#include "convert/common/MessageTimeLimit.h"
+#include "convert/common/OutputNaming.h"
+#include "convert/common/WordService.h"
 
 #include "engine/input/Inputs.h"
 

@@ -1,7 +1,7 @@
 #include "CombinedConversion.h"
 
 #include "CollectingMessageBoxes.h"
-#include "EntryConversion.h"
+#include "convert/common/EntryConversion.h"
 #include "LoadFile.h"
 
 #include "engine/input/Inputs.h"

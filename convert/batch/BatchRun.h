@@ -5,7 +5,7 @@
 
 #include "BatchPlan.h"
 #include "BatchReport.h"
-#include "StopSignals.h"
+#include "convert/common/StopSignals.h"
 
 #include "engine/automation/ClassRegistry.h"
 

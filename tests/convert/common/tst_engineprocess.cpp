@@ -4,7 +4,7 @@
 // converted by a new process.
 #include "tests/common/TestSupport.h"
 
-#include "convert/EngineProcess.h"
+#include "convert/common/EngineProcess.h"
 #include "engine/input/HeaderBlockMarker.h"
 #include "engine/input/OpenDocument.h"
 #include "engine/output/Outputs.h"

@@ -8,7 +8,7 @@
 
 #include "BatchPlan.h"
 #include "BatchReport.h"
-#include "StopSignals.h"
+#include "convert/common/StopSignals.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // What quillmere-convert and its workers say to each other comes back as it
 // was sent: every field of a job, every failure of an outcome as a value.
-#include "convert/WorkerProtocol.h"
+#include "convert/batch/WorkerProtocol.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 // Preparing a message: the header scan and the block after the body start tag.
-#include "convert/MessagePreparation.h"
+#include "convert/common/MessagePreparation.h"
 #include "engine/input/HeaderBlockMarker.h"
 #include "engine/input/MessageOutline.h"
 #include "engine/input/OpenDocument.h"

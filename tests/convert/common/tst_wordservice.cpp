@@ -5,7 +5,7 @@
 #include "tests/common/RecordingMessageBoxes.h"
 #include "tests/engine/automation/NullDocumentBackend.h"
 
-#include "convert/WordService.h"
+#include "convert/common/WordService.h"
 #include "engine/automation/EngineApplication.h"
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"

@@ -2,7 +2,7 @@
 // status line's text at every width, how it is drawn over and cleared, and the
 // real program driven through a pseudo-terminal with its standard output on the
 // terminal and on a pipe.
-#include "convert/ProgressLine.h"
+#include "convert/batch/ProgressLine.h"
 
 #include "tests/common/TestSupport.h"
 

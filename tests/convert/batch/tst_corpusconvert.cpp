@@ -5,8 +5,8 @@
 #include "tests/common/RtfReader.h"
 #include "tests/common/TestSupport.h"
 
-#include "convert/BatchWorker.h"
-#include "convert/OutputNaming.h"
+#include "convert/batch/BatchWorker.h"
+#include "convert/common/OutputNaming.h"
 #include "engine/input/reader/GMimeInclude.h"
 #include "engine/input/reader/GMimeSupport.h"
 #include "engine/input/reader/MessageRepair.h"

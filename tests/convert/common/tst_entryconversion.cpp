@@ -7,7 +7,7 @@
 #include "tests/common/RtfReader.h"
 #include "tests/common/TestSupport.h"
 
-#include "convert/EntryConversion.h"
+#include "convert/common/EntryConversion.h"
 #include "engine/automation/EngineApplication.h"
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"

@@ -1,7 +1,7 @@
 #include "BatchPlan.h"
 
-#include "ArchiveProcess.h"
-#include "OutputNaming.h"
+#include "convert/common/ArchiveProcess.h"
+#include "convert/common/OutputNaming.h"
 #include "Sharding.h"
 
 #include "engine/input/Inputs.h"

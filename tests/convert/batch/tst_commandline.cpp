@@ -4,8 +4,8 @@
 #include "tests/common/RecordingDocumentService.h"
 #include "tests/common/TestSupport.h"
 
-#include "convert/CommandLineConverter.h"
-#include "convert/OutputNaming.h"
+#include "convert/batch/CommandLineConverter.h"
+#include "convert/common/OutputNaming.h"
 #include "support/TemporaryFolder.h"
 
 #include <QProcess>
