@@ -62,6 +62,16 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         stopSignals = std::make_unique<StopSignals>();
     // Outlook archives are read in processes of their own, as the workers are.
     options.readerProgram = workerProgram;
+    // Every message is copied into the temporary folder first: without it,
+    // each one would fail with a file the user never heard of.
+    if (!options.list) {
+        const QString temporary = TemporaryFolder();
+        if (!TemporaryFolderUsable(temporary)) {
+            err << "quillmere-convert: the folder for temporary copies does not exist or cannot be written: " << temporary
+                << " (set TEMP to a folder you can write, or leave it unset)\n";
+            return 2;
+        }
+    }
     QStringList inputs;
     if (!GatherInputs(options, inputs, error)) {
         err << "quillmere-convert: " << error << "\n";
