@@ -5,6 +5,7 @@
 
 #include "engine/input/pst/PstInput.h"
 #include "support/Failure.h"
+#include "support/LibraryMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -156,6 +157,7 @@ private:
             arguments << QStringLiteral("--after") << after;
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_->setChildProcessModifier(&GiveChildProgramStandardError);
         process_->setProcessEnvironment(childEnvironment());
         process_->start(program_, arguments);
         buffer_.clear();
@@ -307,6 +309,7 @@ qint64 CountArchiveItems(const QString& program, const QString& archive, int tim
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setChildProcessModifier(&GiveChildProgramStandardError);
     process.setProcessEnvironment(childEnvironment());
     process.start(program, {QString::fromLatin1(kArchiveListArgument), archive, QStringLiteral("--count")});
     if (!process.waitForStarted(30000))
@@ -364,6 +367,7 @@ void ArchiveItemReader::start()
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setChildProcessModifier(&GiveChildProgramStandardError);
     process_->setProcessEnvironment(childEnvironment());
     process_->start(program_, {QString::fromLatin1(kArchiveItemsArgument)});
     if (!process_->waitForStarted(30000))

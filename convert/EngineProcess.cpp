@@ -8,6 +8,7 @@
 #include "engine/input/OpenDocument.h"
 #include "engine/output/Outputs.h"
 #include "support/Failure.h"
+#include "support/LibraryMessages.h"
 #include "support/RemoveIfKilled.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ void EngineProcessBackend::start()
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setChildProcessModifier(&GiveChildProgramStandardError);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLMERE_CONVERT_PARENT"), QString::number(QCoreApplication::applicationPid()));
     // The engine must know the header blocks this process's preparation writes.
