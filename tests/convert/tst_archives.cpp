@@ -2,6 +2,7 @@
 // per item in the archive's folder tree, work items per item (--list,
 // --shard, --skip-existing, --report), and a reader that crashes or hangs on
 // an item costing that item only, never the run.
+#include "tests/common/ConverterRun.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDirIterator>
@@ -16,11 +17,8 @@ using namespace qm;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QStringList out;
-    QString err;
-};
+using Run = test::ConverterRun;
+
 
 QString fixture(const QString& name)
 {
@@ -29,19 +27,7 @@ QString fixture(const QString& name)
 
 Run convert(const QStringList& arguments, const QProcessEnvironment& extra = {})
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : extra.keys())
-        env.insert(key, extra.value(key));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILL_CLI_PATH), arguments);
-    Run r;
-    if (!cli.waitForFinished(300000) || cli.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.status = cli.exitCode();
-    r.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(cli.readAllStandardError());
-    return r;
+    return test::RunConverter(QStringLiteral(QUILL_CLI_PATH), arguments, extra);
 }
 
 // Every file under the folder, as paths relative to it, sorted.

@@ -2,6 +2,7 @@
 // by qpdf's JSON, pdftotext and pdfinfo (pages, bookmarks and their nesting,
 // stamps on the first and last page, page labels), the load file's rows and
 // ranges, duplicates shown once, volumes, and hostile text staying text.
+#include "tests/common/ConverterRun.h"
 #include "tests/common/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -18,27 +19,12 @@ using namespace qm;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QStringList out;
-    QString err;
-};
+using Run = test::ConverterRun;
+
 
 Run convert(const QStringList& arguments, const QProcessEnvironment& extra = {})
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : extra.keys())
-        env.insert(key, extra.value(key));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILL_CLI_PATH), arguments);
-    Run r;
-    if (!cli.waitForFinished(300000) || cli.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.status = cli.exitCode();
-    r.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(cli.readAllStandardError());
-    return r;
+    return test::RunConverter(QStringLiteral(QUILL_CLI_PATH), arguments, extra);
 }
 
 QByteArray tool(const QString& name, const QStringList& arguments)
