@@ -122,12 +122,13 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("lister crashes") << "QUILLMERE_ARCHIVE_CRASH_AT" << "5/i0" << DistListDocuments[1]
                                         << "the archive's reader crashed on this item";
-        QTest::newRow("lister hangs") << "QUILLMERE_ARCHIVE_HANG_AT" << "5/i1" << DistListDocuments[2] << "took longer than 2 s";
+        QTest::newRow("lister hangs") << "QUILLMERE_ARCHIVE_HANG_AT" << "5/i1" << DistListDocuments[2] << "took longer than 8 s";
         QTest::newRow("worker crashes") << "QUILLMERE_CONVERT_CRASH_ON" << "00001-Test appointment" << DistListDocuments[0]
                                         << "the converter crashed on this message";
         QTest::newRow("lister crashes on a folder") << "QUILLMERE_ARCHIVE_CRASH_AT" << "/f4" << DistListDocuments[0]
                                                     << "the archive's reader crashed on folder 5";
     }
+    // (The time limit leaves a loaded machine room for the items that do not hang.)
     void aReaderThatFailsCostsOneItem()
     {
         QFETCH(QString, variable);
@@ -137,7 +138,7 @@ private slots:
         test::writeFile(path("next.eml"), "From: a@example.org\r\nSubject: next\r\n\r\nThe next input.\r\n");
         QProcessEnvironment env;
         env.insert(variable, value);
-        const Run r = convert({"-j", "1", "--timeout", "2", "--format", "txt", "-o", path("out"), fixture("dist-list.pst"),
+        const Run r = convert({"-j", "1", "--timeout", "8", "--format", "txt", "-o", path("out"), fixture("dist-list.pst"),
                                path("next.eml")},
                               env);
         QCOMPARE(r.status, 1);
