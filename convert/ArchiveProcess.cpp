@@ -61,6 +61,12 @@ QByteArray nextLine(QProcess& process, QByteArray& buffer, qint64 deadline, bool
             buffer.remove(0, newline + 1);
             return text;
         }
+        // What the event loop has already taken from the pipe waits in the
+        // process's own buffer: waitForReadyRead would wait past it.
+        if (process.bytesAvailable() > 0) {
+            buffer += process.readAllStandardOutput();
+            continue;
+        }
         if (process.state() == QProcess::NotRunning) {
             buffer += process.readAllStandardOutput();
             if (buffer.contains('\n'))
@@ -407,7 +413,7 @@ QByteArray ArchiveItemReader::read(const QString& archive, quint32 item)
             stop();
             raise(Failure{err::PathFileAccess, QStringLiteral("the archive's reader stopped on this item")});
         }
-        if (process_->waitForReadyRead(1000))
+        if (process_->bytesAvailable() > 0 || process_->waitForReadyRead(1000))
             buffer += process_->readAllStandardOutput();
     }
     if (size < 0 || buffer.size() != size) {

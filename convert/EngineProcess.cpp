@@ -149,6 +149,12 @@ void EngineProcessBackend::request(const QByteArray& text, qint64 deadline, quin
                 raise(Failure{err::PathFileAccess, TookLongerThan(timeoutSeconds_)});
             }
         }
+        // What the event loop has already taken from the pipe waits in the
+        // process's own buffer: waitForReadyRead would wait past it.
+        if (process_->bytesAvailable() > 0) {
+            buffer_ += process_->readAllStandardOutput();
+            continue;
+        }
         if (!process_->waitForReadyRead(int(std::min<qint64>(wait < 0 ? 60000 : wait, 60000)))) {
             if (process_->state() == QProcess::NotRunning) {
                 buffer_ += process_->readAllStandardOutput();

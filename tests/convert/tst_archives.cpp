@@ -145,7 +145,8 @@ private slots:
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QStringList expected = DistListDocuments;
         expected.removeAll(lost);
-        QCOMPARE(filesUnder(path("out")), expected + QStringList{"next.txt"});
+        QVERIFY2(filesUnder(path("out")) == expected + QStringList{"next.txt"},
+                 qPrintable(filesUnder(path("out")).join(u'|') + QStringLiteral("\n") + r.err));
     }
 
     // A damaged archive fails with its reason; the next input is converted.
