@@ -116,6 +116,9 @@ public:
         startPage();
     }
 
+    void setPageEntries(const QByteArray& entries) { pageEntries_ = entries; }
+    void setPrintedAnnotations(bool printed) { printedAnnotations_ = printed; }
+
     // QPaintEngine
     bool begin(QPaintDevice*) override
     {
@@ -467,10 +470,8 @@ private:
     int resourcesObject_ = 0;
     std::vector<int> pages_;
     QByteArray margins_;   // what is drawn in the margins of the page (setInMargins), or the page's content meanwhile
-public:
-    QByteArray pageEntries;         // more entries of the pages' dictionaries
-    bool printedAnnotations = false; // /F 4 on link annotations
-private:
+    QByteArray pageEntries_;          // more entries of the pages' dictionaries
+    bool printedAnnotations_ = false; // /F 4 on link annotations
     bool inMargins_ = false;
     QByteArray content_;
 
@@ -797,7 +798,7 @@ void PdfCanvas::Engine::endPage(const QList<PageLink>& links, bool another)
             uri += (c == '(' || c == ')' || c == '\\') ? QByteArray("\\") + c : QByteArray(1, c);
         const int annot = file_.write("<</Type /Annot /Subtype /Link /Rect [" + Number(left) + ' ' + Number(bottom) + ' ' +
                                       Number(right) + ' ' + Number(top) + "] /Border [0 0 0]" +
-                                      (printedAnnotations ? " /F 4" : "") + " /A <</Type /Action /S /URI /URI (" +
+                                      (printedAnnotations_ ? " /F 4" : "") + " /A <</Type /Action /S /URI /URI (" +
                                       uri + ")>>>>");
         annots += QByteArray::number(annot) + " 0 R ";
     }
@@ -806,7 +807,7 @@ void PdfCanvas::Engine::endPage(const QList<PageLink>& links, bool another)
                       QByteArray::number(resourcesObject_) + " 0 R /Contents " + QByteArray::number(contents) + " 0 R";
     if (!annots.isEmpty())
         page += " /Annots [" + annots.trimmed() + ']';
-    page += pageEntries;
+    page += pageEntries_;
     pages_.push_back(file_.write(page + ">>"));
     if (another)
         startPage();
@@ -920,11 +921,11 @@ int PdfCanvas::finish(const QList<PageLink>& links, int frontPages) { return eng
 
 const std::vector<int>& PdfCanvas::pageObjects() const { return engine_->pageObjects(); }
 
-void PdfCanvas::setPageEntries(const QByteArray& entries) { engine_->pageEntries = entries; }
+void PdfCanvas::setPageEntries(const QByteArray& entries) { engine_->setPageEntries(entries); }
 
 void PdfCanvas::forgetPictures() { engine_->forgetPictures(); }
 
-void PdfCanvas::setPrintedAnnotations(bool printed) { engine_->printedAnnotations = printed; }
+void PdfCanvas::setPrintedAnnotations(bool printed) { engine_->setPrintedAnnotations(printed); }
 
 void PdfCanvas::setInMargins(bool margins) { engine_->setInMargins(margins); }
 
