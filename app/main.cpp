@@ -10,6 +10,7 @@
 #include "convert/common/EngineProcess.h"
 #include "convert/common/MessageTimeLimit.h"
 #include "engine/automation/EngineApplication.h"
+#include "support/LibraryMessages.h"
 #include "support/QtFileDialogs.h"
 #include "support/QtFolderBrowser.h"
 #include "support/QtInputBoxes.h"
@@ -48,6 +49,9 @@ int main(int argc, char* argv[])
         std::printf("quillmere %s\n", QUILL_VERSION);
         return 0;
     }
+    // What libraries print of their own accord (libpng on a broken picture)
+    // stays off the terminal unless the logging rules ask for it.
+    qm::CaptureLibraryMessages();
     // The document engine's own process (EngineProcess.h): no window, no
     // window system.
     if (argc == 2 && std::strcmp(argv[1], qm::kEngineProcessArgument) == 0) {

@@ -180,6 +180,25 @@ def tag_dense(size, out):
     out.write(b"</body></html>\r\n")
 
 
+def sections(size, out):
+    """Tag-dense HTML as newsletters and reports have it: sections of a heading,
+    a paragraph with a link, a list and a small table."""
+    out.write(headers("text/html; charset=utf-8") + b"<html><body>")
+    written = 0
+    n = 0
+    while written < size:
+        chunk = []
+        for _ in range(1000):
+            n += 1
+            chunk.append(f"<h2>Section {n}</h2>\n<p>Words of the section with <a href=\"https://example.org/page/{n}\">a link</a>"
+                         f" and <b>bold</b> ones.</p>\n<ul><li>first item</li><li>second <i>item</i></li></ul>\n"
+                         f"<table border=\"1\"><tr><th>Name</th><th>Value</th></tr><tr><td>alpha</td><td>{n}</td></tr></table>\n")
+        data = "".join(chunk).encode()
+        out.write(data)
+        written += len(data)
+    out.write(b"</body></html>\r\n")
+
+
 def attachment(size, out):
     import base64
     encoded = base64.encodebytes(os.urandom(57 * 1024)).replace(b"\n", b"\r\n")
@@ -198,6 +217,7 @@ GROWTH = [
     ("spans 1000×1000", spans, [5, 10, 20], "rows of 100 cells", ["rtf", "pdf", "odt"]),
     ("empty MIME parts", empty_parts, [100_000, 1_000_000], "parts", ["rtf", "pdf"]),
     ("tag-dense HTML", tag_dense, [5_000_000, 50_000_000], "bytes", ["rtf", "odt", "pdf"]),
+    ("sections of tag-dense HTML", sections, [5_000_000, 20_000_000, 50_000_000], "bytes", ["rtf", "txt", "pdf"]),
     ("attachment", attachment, [20_000_000, 200_000_000], "bytes", ["rtf", "pdf"]),
 ]
 

@@ -12,9 +12,11 @@
 #include "support/FileUtils.h"
 #include "support/GuardedSteps.h"
 #include "support/PathUtils.h"
+#include "support/LibraryMessages.h"
 #include "support/TemporaryFolder.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -62,6 +64,23 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
         stopSignals = std::make_unique<StopSignals>();
     // Outlook archives are read in processes of their own, as the workers are.
     options.readerProgram = workerProgram;
+    // -v brings back what libraries print (their words are otherwise kept
+    // from the terminal), in this process and in its workers.
+    if (options.verbose) {
+        const QByteArray rules = qgetenv("QT_LOGGING_RULES");
+        qputenv("QT_LOGGING_RULES", (rules.isEmpty() ? QByteArray() : rules + ';') + "quillmere.libraries.info=true");
+        QLoggingCategory::setFilterRules(QString::fromLocal8Bit(qgetenv("QT_LOGGING_RULES")).replace(u';', u'\n'));
+    }
+    // Every message is copied into the temporary folder first: without it,
+    // each one would fail with a file the user never heard of.
+    if (!options.list) {
+        const QString temporary = TemporaryFolder();
+        if (!TemporaryFolderUsable(temporary)) {
+            err << "quillmere-convert: the folder for temporary copies does not exist or cannot be written: " << temporary
+                << " (set TEMP to a folder you can write, or leave it unset)\n";
+            return 2;
+        }
+    }
     QStringList inputs;
     if (!GatherInputs(options, inputs, error)) {
         err << "quillmere-convert: " << error << "\n";
@@ -107,7 +126,7 @@ int RunCommandLine(const QStringList& arguments, const automation::ClassRegistry
     }
     // The real program (with workers) looks at its terminals; a caller's streams are none.
     const bool program = !workerProgram.isEmpty();
-    const ConsoleSetting console{program && ::isatty(STDOUT_FILENO) == 1, program && ::isatty(STDERR_FILENO) == 1,
+    const ConsoleSetting console{program && ::isatty(STDOUT_FILENO) == 1, program && ::isatty(ProgramStandardError()) == 1,
                                  options.verbose, options.quiet};
     // Only the status line needs the total: a pass of its own over the inputs,
     // beside the batch, which starts at once.

@@ -1,5 +1,7 @@
 #include "ProgressLine.h"
 
+#include "support/LibraryMessages.h"
+
 #include <QStringList>
 
 #include <chrono>
@@ -102,7 +104,7 @@ BatchConsole::BatchConsole(QTextStream& out, QTextStream& err, const ConsoleSett
     if (!choice_.statusLine)
         return;
     if (!columns)
-        columns = [] { return TerminalColumns(STDERR_FILENO); };
+        columns = [] { return TerminalColumns(ProgramStandardError()); };
     line_ = std::make_unique<ProgressLine>(err_, std::move(total), std::move(columns));
     line_->update(0, true); // alive before the first result, which may take a while
 }

@@ -8,7 +8,10 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "support/LibraryMessages.h"
+
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace qm {
@@ -58,8 +61,14 @@ private:
         p->setProcessEnvironment(environment);
         QObject::connect(p, &QProcess::readyReadStandardOutput, [this, worker] { readOutcomes(*worker); });
         QObject::connect(p, &QProcess::readyReadStandardError, [p] {
+            // What a worker says is the program's own: to the real standard error.
             const QByteArray text = p->readAllStandardError();
-            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+            for (qsizetype done = 0; done < text.size();) {
+                const ssize_t n = ::write(ProgramStandardError(), text.constData() + done, size_t(text.size() - done));
+                if (n <= 0)
+                    break;
+                done += n;
+            }
         });
         QObject::connect(p, &QProcess::finished, [this, worker] { workerEnded(worker); });
         worker->limit.setSingleShot(true);

@@ -4,6 +4,7 @@
 #include "convert/batch/CommandLineConverter.h"
 #include "convert/common/EngineProcess.h"
 #include "engine/automation/EngineApplication.h"
+#include "support/LibraryMessages.h"
 
 #include <QGuiApplication>
 #include <QHashFunctions>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -22,9 +24,9 @@ void quietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 {
     const char* category = context.category ? context.category : "";
     if (std::strncmp(category, "quillmere.", 10) == 0)
-        std::fprintf(stderr, "%s: %s\n", category, qPrintable(text));
+        dprintf(qm::ProgramStandardError(), "%s: %s\n", category, qPrintable(text));
     else if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+        dprintf(qm::ProgramStandardError(), "%s\n", qPrintable(text));
 }
 
 } // namespace
@@ -36,6 +38,9 @@ int main(int argc, char** argv)
     // the order of a hash, which a random seed would change from run to run.
     QHashSeed::setDeterministicGlobalSeed();
     qInstallMessageHandler(quietMessages);
+    // What libraries print of their own accord (libpng on a broken picture) is
+    // shown only when asked for (-v).
+    qm::CaptureLibraryMessages();
     // An Outlook archive's reader, in a process of its own (ArchiveProcess.h):
     // it lays out nothing, so it starts without the application's font set-up.
     if (argc >= 2 && (std::strcmp(argv[1], qm::kArchiveListArgument) == 0 ||
@@ -64,7 +69,9 @@ int main(int argc, char** argv)
             // The workers are this program again, so a crash on one message ends
             // only the worker that was converting it.
             QTextStream out(stdout);
-            QTextStream err(stderr);
+            // The program's own words go to the real standard error.
+            FILE* programError = fdopen(::dup(qm::ProgramStandardError()), "w");
+            QTextStream err(programError ? programError : stderr);
             status = qm::RunCommandLine(arguments, registry, out, err, QCoreApplication::applicationFilePath());
         }
     }

@@ -5,6 +5,7 @@
 
 #include "engine/input/pst/PstInput.h"
 #include "support/Failure.h"
+#include "support/LibraryMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -59,6 +60,12 @@ QByteArray nextLine(QProcess& process, QByteArray& buffer, qint64 deadline, bool
             QByteArray text = buffer.left(newline);
             buffer.remove(0, newline + 1);
             return text;
+        }
+        // What the event loop has already taken from the pipe waits in the
+        // process's own buffer: waitForReadyRead would wait past it.
+        if (process.bytesAvailable() > 0) {
+            buffer += process.readAllStandardOutput();
+            continue;
         }
         if (process.state() == QProcess::NotRunning) {
             buffer += process.readAllStandardOutput();
@@ -156,6 +163,7 @@ private:
             arguments << QStringLiteral("--after") << after;
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_->setChildProcessModifier(&GiveChildProgramStandardError);
         process_->setProcessEnvironment(childEnvironment());
         process_->start(program_, arguments);
         buffer_.clear();
@@ -307,6 +315,7 @@ qint64 CountArchiveItems(const QString& program, const QString& archive, int tim
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setChildProcessModifier(&GiveChildProgramStandardError);
     process.setProcessEnvironment(childEnvironment());
     process.start(program, {QString::fromLatin1(kArchiveListArgument), archive, QStringLiteral("--count")});
     if (!process.waitForStarted(30000))
@@ -364,6 +373,7 @@ void ArchiveItemReader::start()
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setChildProcessModifier(&GiveChildProgramStandardError);
     process_->setProcessEnvironment(childEnvironment());
     process_->start(program_, {QString::fromLatin1(kArchiveItemsArgument)});
     if (!process_->waitForStarted(30000))
@@ -403,7 +413,7 @@ QByteArray ArchiveItemReader::read(const QString& archive, quint32 item)
             stop();
             raise(Failure{err::PathFileAccess, QStringLiteral("the archive's reader stopped on this item")});
         }
-        if (process_->waitForReadyRead(1000))
+        if (process_->bytesAvailable() > 0 || process_->waitForReadyRead(1000))
             buffer += process_->readAllStandardOutput();
     }
     if (size < 0 || buffer.size() != size) {

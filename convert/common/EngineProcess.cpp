@@ -8,6 +8,7 @@
 #include "engine/input/OpenDocument.h"
 #include "engine/output/Outputs.h"
 #include "support/Failure.h"
+#include "support/LibraryMessages.h"
 #include "support/RemoveIfKilled.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,7 @@ void EngineProcessBackend::start()
 {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_->setChildProcessModifier(&GiveChildProgramStandardError);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLMERE_CONVERT_PARENT"), QString::number(QCoreApplication::applicationPid()));
     // The engine must know the header blocks this process's preparation writes.
@@ -146,6 +148,12 @@ void EngineProcessBackend::request(const QByteArray& text, qint64 deadline, quin
                 stop();
                 raise(Failure{err::PathFileAccess, TookLongerThan(timeoutSeconds_)});
             }
+        }
+        // What the event loop has already taken from the pipe waits in the
+        // process's own buffer: waitForReadyRead would wait past it.
+        if (process_->bytesAvailable() > 0) {
+            buffer_ += process_->readAllStandardOutput();
+            continue;
         }
         if (!process_->waitForReadyRead(int(std::min<qint64>(wait < 0 ? 60000 : wait, 60000)))) {
             if (process_->state() == QProcess::NotRunning) {

@@ -1,7 +1,7 @@
 #include "RecurrencePattern.h"
 
 #include <QSet>
-#include <QtEndian>
+#include "LittleEndian.h"
 
 namespace qm::engine::outlook {
 
@@ -24,27 +24,7 @@ constexpr quint32 EndAfterDate = 0x2021;
 constexpr quint32 EndAfterCount = 0x2022;
 constexpr int MinutesPerDay = 24 * 60;
 
-class Reader {
-public:
-    explicit Reader(const QByteArray& bytes) : bytes_(bytes) {}
-    template <typename T>
-    T take()
-    {
-        if (failed || at_ + qsizetype(sizeof(T)) > bytes_.size()) {
-            failed = true;
-            return T(0);
-        }
-        const T value = qFromLittleEndian<T>(bytes_.constData() + at_);
-        at_ += sizeof(T);
-        return value;
-    }
-    qsizetype left() const { return bytes_.size() - at_; }
-    bool failed = false;
-
-private:
-    const QByteArray& bytes_;
-    qsizetype at_ = 0;
-};
+using Reader = LittleEndianReader;
 
 // A day as the pattern counts it: minutes since 1601-01-01.
 QDate dayOf(quint32 minutes)

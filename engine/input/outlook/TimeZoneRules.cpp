@@ -1,6 +1,6 @@
 #include "TimeZoneRules.h"
 
-#include <QtEndian>
+#include "LittleEndian.h"
 
 #include <algorithm>
 
@@ -13,36 +13,7 @@ constexpr int SystemTimeSize = 16;
 constexpr int RuleSize = 66;
 constexpr int StructSize = 48;
 
-// Reads little-endian values from a byte array, never past its end: a read
-// that would leave the bytes sets `failed` and gives zero.
-class Bytes {
-public:
-    explicit Bytes(const QByteArray& bytes, qsizetype at = 0) : bytes_(bytes), at_(at) {}
-    template <typename T>
-    T take()
-    {
-        if (failed || at_ < 0 || at_ + qsizetype(sizeof(T)) > bytes_.size()) {
-            failed = true;
-            return T(0);
-        }
-        const T value = qFromLittleEndian<T>(bytes_.constData() + at_);
-        at_ += sizeof(T);
-        return value;
-    }
-    void skip(qsizetype n)
-    {
-        if (n < 0 || at_ + n > bytes_.size())
-            failed = true;
-        else
-            at_ += n;
-    }
-    qsizetype at() const { return at_; }
-    bool failed = false;
-
-private:
-    const QByteArray& bytes_;
-    qsizetype at_;
-};
+using Bytes = LittleEndianReader;
 
 ZoneTransition systemTime(Bytes& in)
 {

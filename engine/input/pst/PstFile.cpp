@@ -9,6 +9,9 @@
 
 #include <libpff.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace qm::engine::pst {
 
 namespace {
@@ -97,23 +100,26 @@ PstFile::PstFile(const QString& path) : path_(path)
 
 PstFile::PstFile(const QByteArray& bytes)
 {
-    libpff_error_t* error = nullptr;
-    libbfio_handle_t* memory = nullptr;
-    if (libbfio_memory_range_initialize(&memory, nullptr) != 1 ||
-        libbfio_memory_range_set(memory, reinterpret_cast<uint8_t*>(const_cast<char*>(bytes.constData())), size_t(bytes.size()),
-                                 nullptr) != 1) {
-        if (memory)
-            libbfio_handle_free(&memory, nullptr);
+    // Read through a file in memory, by the same path the program reads an
+    // archive's file: libbfio's reader of a memory range reads past the range's
+    // end on a damaged archive.
+    const int fd = ::memfd_create("archive", MFD_CLOEXEC);
+    if (fd < 0)
         raise(Failure{err::PathFileAccess, QStringLiteral("The archive's bytes cannot be read")});
+    memory_ = fd;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            raise(Failure{err::PathFileAccess, QStringLiteral("The archive's bytes cannot be read")});
+        done += n;
     }
-    memory_ = reinterpret_cast<PstHandle>(memory);
+    libpff_error_t* error = nullptr;
     if (libpff_file_initialize(&file_, &error) != 1)
         RaisePstError(QStringLiteral("The archive reader cannot be set up"), error);
-    if (libpff_file_open_file_io_handle(file_, memory, LIBPFF_OPEN_READ, &error) != 1) {
+    const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    if (libpff_file_open(file_, path.constData(), LIBPFF_OPEN_READ, &error) != 1) {
         libpff_file_free(&file_, nullptr);
         file_ = nullptr;
-        libbfio_handle_free(&memory, nullptr);
-        memory_ = nullptr;
         RaisePstError(QStringLiteral("The Outlook archive cannot be opened"), error);
     }
 }
@@ -124,10 +130,8 @@ PstFile::~PstFile()
         libpff_file_close(file_, nullptr);
         libpff_file_free(&file_, nullptr);
     }
-    if (memory_) {
-        libbfio_handle_t* memory = reinterpret_cast<libbfio_handle_t*>(memory_);
-        libbfio_handle_free(&memory, nullptr);
-    }
+    if (memory_ >= 0)
+        ::close(memory_);
 }
 
 PstItem PstFile::topFolder() const

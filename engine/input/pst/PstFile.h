@@ -38,7 +38,7 @@ public:
     // Opens the archive for reading. Raises qm::Failure with the reason when
     // it is no archive libpff reads, or cannot be opened.
     explicit PstFile(const QString& path);
-    // The archive in memory (the bytes must outlive the file).
+    // The archive in memory.
     explicit PstFile(const QByteArray& bytes);
     ~PstFile();
     PstFile(const PstFile&) = delete;
@@ -58,7 +58,7 @@ public:
 
 private:
     PstHandle file_ = nullptr;
-    PstHandle memory_ = nullptr; // the library's handle of the bytes in memory
+    int memory_ = -1; // the file in memory that holds the bytes
     QString path_;
 };
 

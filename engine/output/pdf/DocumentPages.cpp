@@ -10,14 +10,17 @@
 
 #include "support/Failure.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextList>
+#include <QTimerEvent>
 #include <QUrl>
 
 #include <cmath>
@@ -185,6 +188,29 @@ void cutLongParagraphs(QTextDocument& text)
     cursor.endEditBlock();
 }
 
+// Asked for its page count, Qt's layout lays the document out in steps of a
+// thousand characters, and each step goes over every table of the document:
+// a message of thousands of tables and pages would take minutes. The layout's
+// own timer takes steps that double in size; it is driven here to the end
+// without waiting for it, and the page count then has nothing left to do.
+void layOutInLargeSteps(QAbstractTextDocumentLayout& layout, int characters)
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(layout.thread());
+    if (!dispatcher)
+        return;
+    // Each step lays out a thousand characters at least; the bound only
+    // guards against a layout that never stops its timer.
+    for (int steps = characters / 1000 + 64; steps > 0; --steps) {
+        const QList<QAbstractEventDispatcher::TimerInfo> timers = dispatcher->registeredTimers(&layout);
+        if (timers.isEmpty())
+            return;
+        for (const QAbstractEventDispatcher::TimerInfo& timer : timers) {
+            QTimerEvent event(timer.timerId);
+            QCoreApplication::sendEvent(&layout, &event);
+        }
+    }
+}
+
 // The links of each page: the areas of their text on it.
 QList<QList<PageLink>> pageLinks(QTextDocument& text, double pageHeight, int pages)
 {
@@ -257,6 +283,7 @@ QList<PageLink> PaintDocumentPages(const EngineDocument& document, PdfCanvas& ca
     text.setDocumentMargin(0);
     text.setPageSize(body);
     QAbstractTextDocumentLayout* textLayout = text.documentLayout();
+    layOutInLargeSteps(*textLayout, text.characterCount());
     const int pages = qMax(1, text.pageCount());
     const QList<QList<PageLink>> links = pageLinks(text, body.height(), pages);
 

@@ -19,23 +19,30 @@ void AppendNumber(QByteArray& out, double value)
         out += '-';
         scaled = -scaled;
     }
-    const long long whole = scaled / 10000;
-    long long fraction = scaled % 10000;
+    // A page's content is mostly numbers: they are written by hand, digits
+    // from the right, without the cost of a formatted print.
+    unsigned long long whole = static_cast<unsigned long long>(scaled) / 10000;
+    unsigned fraction = unsigned(static_cast<unsigned long long>(scaled) % 10000);
     char digits[32];
-    int length = std::snprintf(digits, sizeof digits, "%lld", whole);
-    out.append(digits, length);
-    if (fraction == 0)
-        return;
-    char decimals[5] = {'0', '0', '0', '0', 0};
-    for (int i = 3; i >= 0; --i) {
-        decimals[i] = char('0' + fraction % 10);
-        fraction /= 10;
+    char* end = digits + sizeof digits;
+    char* at = end;
+    if (fraction != 0) {
+        int last = 4; // decimals without the trailing zeros
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --last;
+        }
+        for (int i = 0; i < last; ++i) {
+            *--at = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--at = '.';
     }
-    int last = 3;
-    while (decimals[last] == '0')
-        --last;
-    out += '.';
-    out.append(decimals, last + 1);
+    do {
+        *--at = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    out.append(at, end - at);
 }
 
 QByteArray Number(double value)

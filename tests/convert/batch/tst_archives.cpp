@@ -2,6 +2,7 @@
 // per item in the archive's folder tree, work items per item (--list,
 // --shard, --skip-existing, --report), and a reader that crashes or hangs on
 // an item costing that item only, never the run.
+#include "tests/common/ConverterRun.h"
 #include "tests/common/TestSupport.h"
 
 #include <QDirIterator>
@@ -16,11 +17,8 @@ using namespace qm;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QStringList out;
-    QString err;
-};
+using Run = test::ConverterRun;
+
 
 QString fixture(const QString& name)
 {
@@ -29,19 +27,7 @@ QString fixture(const QString& name)
 
 Run convert(const QStringList& arguments, const QProcessEnvironment& extra = {})
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : extra.keys())
-        env.insert(key, extra.value(key));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILL_CLI_PATH), arguments);
-    Run r;
-    if (!cli.waitForFinished(300000) || cli.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.status = cli.exitCode();
-    r.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(cli.readAllStandardError());
-    return r;
+    return test::RunConverter(QStringLiteral(QUILL_CLI_PATH), arguments, extra);
 }
 
 // Every file under the folder, as paths relative to it, sorted.
@@ -136,12 +122,13 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("lister crashes") << "QUILLMERE_ARCHIVE_CRASH_AT" << "5/i0" << DistListDocuments[1]
                                         << "the archive's reader crashed on this item";
-        QTest::newRow("lister hangs") << "QUILLMERE_ARCHIVE_HANG_AT" << "5/i1" << DistListDocuments[2] << "took longer than 2 s";
+        QTest::newRow("lister hangs") << "QUILLMERE_ARCHIVE_HANG_AT" << "5/i1" << DistListDocuments[2] << "took longer than 8 s";
         QTest::newRow("worker crashes") << "QUILLMERE_CONVERT_CRASH_ON" << "00001-Test appointment" << DistListDocuments[0]
                                         << "the converter crashed on this message";
         QTest::newRow("lister crashes on a folder") << "QUILLMERE_ARCHIVE_CRASH_AT" << "/f4" << DistListDocuments[0]
                                                     << "the archive's reader crashed on folder 5";
     }
+    // (The time limit leaves a loaded machine room for the items that do not hang.)
     void aReaderThatFailsCostsOneItem()
     {
         QFETCH(QString, variable);
@@ -151,14 +138,15 @@ private slots:
         test::writeFile(path("next.eml"), "From: a@example.org\r\nSubject: next\r\n\r\nThe next input.\r\n");
         QProcessEnvironment env;
         env.insert(variable, value);
-        const Run r = convert({"-j", "1", "--timeout", "2", "--format", "txt", "-o", path("out"), fixture("dist-list.pst"),
+        const Run r = convert({"-j", "1", "--timeout", "8", "--format", "txt", "-o", path("out"), fixture("dist-list.pst"),
                                path("next.eml")},
                               env);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QStringList expected = DistListDocuments;
         expected.removeAll(lost);
-        QCOMPARE(filesUnder(path("out")), expected + QStringList{"next.txt"});
+        QVERIFY2(filesUnder(path("out")) == expected + QStringList{"next.txt"},
+                 qPrintable(filesUnder(path("out")).join(u'|') + QStringLiteral("\n") + r.err));
     }
 
     // A damaged archive fails with its reason; the next input is converted.

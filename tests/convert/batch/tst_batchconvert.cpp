@@ -2,6 +2,7 @@
 // a folder tree or a list, resuming, the report, shards (also run by GNU
 // parallel as the README's recipe does), and outputs that never overwrite each
 // other.
+#include "tests/common/ConverterRun.h"
 #include "tests/common/TestSupport.h"
 
 #include "convert/batch/Sharding.h"
@@ -37,11 +38,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QStringList out;
-    QString err;
-};
+using Run = test::ConverterRun;
+
 
 QByteArray message(const QString& words)
 {
@@ -98,23 +96,10 @@ class BatchConvertTest : public QObject {
     Run convert(const QStringList& arguments, const QByteArray& input = {},
                 const QProcessEnvironment& extra = QProcessEnvironment())
     {
-        QProcess cli;
         QProcessEnvironment env = environment();
         for (const QString& key : extra.keys())
             env.insert(key, extra.value(key));
-        cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(QUILL_CLI_PATH), arguments);
-        if (!input.isNull()) {
-            cli.write(input);
-            cli.closeWriteChannel();
-        }
-        Run r;
-        if (!cli.waitForFinished(300000) || cli.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.status = cli.exitCode();
-        r.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        r.err = QString::fromUtf8(cli.readAllStandardError());
-        return r;
+        return test::RunConverter(QStringLiteral(QUILL_CLI_PATH), arguments, env, input);
     }
 
     // n messages m01.eml ... in folder (made), with a subfolder holding a few more.

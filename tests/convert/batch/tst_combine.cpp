@@ -2,8 +2,10 @@
 // by qpdf's JSON, pdftotext and pdfinfo (pages, bookmarks and their nesting,
 // stamps on the first and last page, page labels), the load file's rows and
 // ranges, duplicates shown once, volumes, and hostile text staying text.
+#include "tests/common/ConverterRun.h"
 #include "tests/common/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,27 +19,12 @@ using namespace qm;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QStringList out;
-    QString err;
-};
+using Run = test::ConverterRun;
+
 
 Run convert(const QStringList& arguments, const QProcessEnvironment& extra = {})
 {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : extra.keys())
-        env.insert(key, extra.value(key));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(QUILL_CLI_PATH), arguments);
-    Run r;
-    if (!cli.waitForFinished(300000) || cli.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.status = cli.exitCode();
-    r.out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(cli.readAllStandardError());
-    return r;
+    return test::RunConverter(QStringLiteral(QUILL_CLI_PATH), arguments, extra);
 }
 
 QByteArray tool(const QString& name, const QStringList& arguments)
@@ -306,6 +293,33 @@ private slots:
         QCOMPARE(associated(1).size(), 1);
         QCOMPARE(associated(2), associated(pages.size() - 1));
         QVERIFY(associated(1) != associated(2));
+    }
+
+    // Without --combine the load file names each message's own document, with
+    // its pages for a PDF; a mailbox's messages and files alike.
+    void loadFileOfSingleDocuments()
+    {
+        REQUIRE_TOOLS();
+        test::writeFile(path("Inbox.mbox"), mbox({message("Ann <ann@example.org>", "One", "Mon, 1 Jan 2024 10:00:00 +0000", "1@x", "First."),
+                                                  message("Bo <bo@example.org>", "Two", "Tue, 2 Jan 2024 10:00:00 +0000", "2@x", "Long.", 120)}));
+        const QByteArray single = message("Cy <cy@example.org>", "Three", "Wed, 3 Jan 2024 10:00:00 +0000", "3@x", "Third.");
+        test::writeFile(path("three.eml"), single);
+        const Run r = convert({"-j", "1", "--format", "pdf", "--load-file", path("load.csv"), "-o", path("out"), path("Inbox.mbox"),
+                               path("three.eml")});
+        QCOMPARE(r.status, 0);
+        QList<QStringList> rows = csv(test::readFile(path("load.csv")));
+        QCOMPARE(rows.size(), 4);
+        rows.removeFirst();
+        std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) { return a[0] < b[0]; });
+        QCOMPARE(rows[0][0], path("out/Inbox/00001-One.pdf"));
+        QCOMPARE(rows[0][1], QStringLiteral("1"));
+        QCOMPARE(rows[0][2], QStringLiteral("1"));
+        QCOMPARE(rows[1][0], path("out/Inbox/00002-Two.pdf"));
+        QCOMPARE(rows[1][2].toInt(), pageCount(path("out/Inbox/00002-Two.pdf")));
+        QVERIFY(rows[1][2].toInt() > 1);
+        QCOMPARE(rows[2][0], path("out/three.pdf"));
+        QCOMPARE(rows[2][8], QStringLiteral("Three"));
+        QCOMPARE(rows[2][11], QString::fromLatin1(QCryptographicHash::hash(single, QCryptographicHash::Sha256).toHex()));
     }
 
     void usage_data()

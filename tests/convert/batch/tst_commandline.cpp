@@ -248,6 +248,33 @@ private slots:
     }
 
     // The program itself: no display needed, one line per file, exit status.
+    // A temporary folder that is not there, or cannot be written: one message
+    // that names it, before any message, and nothing converted.
+    void temporaryFolderMissing_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("missing") << "/nonexistent/quillmere-temp";
+        QTest::newRow("a file") << "/proc/version";
+    }
+    void temporaryFolderMissing()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        test::writeFile(dir.path() + "/m1.eml", "From: a@example.org\r\nSubject: one\r\n\r\nBody.\r\n");
+        automation::ClassRegistry registry;
+        RecordingDocumentService service;
+        service.registerIn(registry);
+        const QByteArray saved = qgetenv("TEMP");
+        qputenv("TEMP", folder.toUtf8());
+        const Result r = run({dir.path() + "/m1.eml"}, registry);
+        qputenv("TEMP", saved);
+        QCOMPARE(r.status, 2);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.contains("the folder for temporary copies does not exist or cannot be written: " + folder), qPrintable(r.err));
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(service->calls.isEmpty());
+    }
+
     void theProgram()
     {
         QTemporaryDir dir;

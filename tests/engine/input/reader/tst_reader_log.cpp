@@ -166,6 +166,52 @@ private slots:
         QCOMPARE(err.contains(QStringLiteral("quillmere.engine: Shown as plain text")), logged);
         QVERIFY2(logged || !err.contains(QStringLiteral("quillmere.")), qPrintable(err));
     }
+
+    // What a library prints of its own accord (libpng on a broken picture) stays
+    // off the terminal, in every format; -v or the logging rules bring it back.
+    void librariesQuietUnlessAsked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("shown");
+        for (const char* format : {"rtf", "pdf", "odt", "docx"})
+            QTest::addRow("%s", format) << QStringList{"--format", format} << QString() << false;
+        QTest::newRow("-v") << QStringList{"-v"} << QString() << true;
+        QTest::newRow("logging rules") << QStringList{} << QStringLiteral("quillmere.libraries.info=true") << true;
+    }
+    void librariesQuietUnlessAsked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, rules);
+        QFETCH(bool, shown);
+        QTemporaryDir dir;
+        // A PNG whose header's checksum is wrong.
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(30, '\0');
+        const QByteArray message = "From: a@example.org\r\nSubject: pic\r\nMIME-Version: 1.0\r\n"
+                                   "Content-Type: multipart/related; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/html\r\n\r\n"
+                                   "<html><body><p>Picture:</p><img src=\"cid:p1\" alt=\"broken\"></body></html>\r\n--b\r\n"
+                                   "Content-Type: image/png\r\nContent-ID: <p1>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                                   png.toBase64() + "\r\n--b--\r\n";
+        const QString input = dir.filePath(QStringLiteral("pic.eml"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(message);
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (!rules.isEmpty())
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        QProcess cli;
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(QUILL_CLI_PATH), arguments + QStringList{"-o", dir.filePath("out"), input});
+        QVERIFY(cli.waitForFinished(300000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QString err = QString::fromUtf8(cli.readAllStandardError());
+        QCOMPARE(err.contains(QStringLiteral("libpng")), shown);
+        if (shown)
+            QVERIFY2(err.contains(QStringLiteral("quillmere.libraries: libpng error")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("1 converted")), qPrintable(err));
+    }
 };
 
 QTEST_MAIN(ReaderLogTest)
