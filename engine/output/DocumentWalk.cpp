@@ -90,12 +90,13 @@ void DocumentWalk::walkTable(QTextTable* table, Flow& flow)
     }
     Table walked;
     walked.table = table;
-    walked.format = table->format();
     walked.depth = depth;
-    if (m_measures.tables)
+    if (m_measures.layout) {
+        walked.format = table->format();
         walked.layout = LayoutTable(*table, flow.text.width, m_measures.defaultHalfPoints * 5);
-    if (IsVisibleBrush(walked.format.background()))
-        walked.shade = walked.format.background().color();
+        if (IsVisibleBrush(walked.format.background()))
+            walked.shade = walked.format.background().color();
+    }
     const TableLayout& layout = walked.layout;
     m_visitor->beginTable(walked);
 
@@ -110,11 +111,13 @@ void DocumentWalk::walkTable(QTextTable* table, Flow& flow)
             TableSlot slot;
             slot.cell = cell;
             slot.continuation = cell.row() != row;
-            slot.width = layout.spanWidth(column, qMax(1, cell.columnSpan()));
-            right += slot.width;
-            slot.right = right;
-            const QBrush background = cell.format().background();
-            slot.shade = IsVisibleBrush(background) ? background.color() : walked.shade;
+            if (m_measures.layout) {
+                slot.width = layout.spanWidth(column, qMax(1, cell.columnSpan()));
+                right += slot.width;
+                slot.right = right;
+                const QBrush background = cell.format().background();
+                slot.shade = IsVisibleBrush(background) ? background.color() : walked.shade;
+            }
             rowSlots.append(slot);
         }
         if (rowSlots.isEmpty())
@@ -187,9 +190,11 @@ Paragraph DocumentWalk::describe(const QTextBlock& block, Flow& flow, ParagraphE
 {
     Paragraph p;
     p.block = block;
-    p.format = block.blockFormat();
     p.flow = flow.text;
     p.end = end;
+    if (!m_measures.layout)
+        return p;
+    p.format = block.blockFormat();
     const QTextBlockFormat& format = p.format;
 
     const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;

@@ -41,7 +41,11 @@ struct WalkMeasures {
     int textWidth = 0;          // twips between the page margins
     int defaultHalfPoints = 24; // the size of the default font
     int indentStep = 600;       // twips of one indent level
-    bool tables = true;         // work out the widths of tables' columns
+    // Work out how the text is laid out: paragraphs' indents, spacing, breaks,
+    // shading and list items, tables' columns and cells' widths and shading.
+    // Without it a paragraph comes with its block and place only, a table and
+    // its cells with their place.
+    bool layout = true;
     int maxTableDepth = MaxTableDepth;
 };
 
@@ -104,7 +108,7 @@ struct TableSlot {
 struct Table {
     QTextTable* table = nullptr;
     QTextTableFormat format;
-    TableLayout layout; // empty when the walk measures no tables
+    TableLayout layout; // empty when the walk works out no layout
     int depth = 1;      // 1 for a table of the body
     QColor shade;       // the table's background, invalid for none
 };

@@ -219,7 +219,7 @@ void WritePlainText(const EngineDocument& document, const WriteOptions&, QIODevi
     if (!document.text)
         return;
     WalkMeasures measures;
-    measures.tables = false;
+    measures.layout = false; // a line of text has no layout to keep
     // Text has no levels to count: tables nest as deep as the document has them.
     measures.maxTableDepth = std::numeric_limits<int>::max() / 2;
     DocumentWalk walk(*document.text, measures);
