@@ -103,7 +103,7 @@ public:
         }
         m_text.remove(QChar::ObjectReplacementCharacter);
         m_text.prepend(ListMarker(paragraph.block));
-        m_levels.back().lines << m_text;
+        m_levels.back().lines << std::move(m_text);
     }
 
     void beginFrame(const QTextFrame*) override { enterFrame(false); }
@@ -139,6 +139,7 @@ public:
         QStringList& lines = m_levels.back().lines;
         if (!row.layout && row.cells.size() > 1) {
             QStringList texts;
+            texts.reserve(qsizetype(row.cells.size()));
             for (const QStringList& cell : row.cells)
                 texts << cellText(cell);
             lines << texts.join(u'\t');
@@ -148,7 +149,8 @@ public:
                     lines += cell;
             }
         }
-        row = {};
+        row.cells.clear(); // its room kept for the next row
+        row.layout = false;
     }
 
 private:
