@@ -11,8 +11,9 @@
 # taken from its whole tree. Without inputs: the shared corpus beside the
 # repository (when it is there), the samples, the gallery and the test fixtures.
 # Results carry the message's own dates, so two runs of one build give the same
-# bytes, but for a few that are made anew on every run (an Outlook item without
-# a date of its own as an archival PDF, names given to pictures of RTF bodies):
+# bytes, but for a few with a random part made anew on every run (the MIME
+# boundary of an Outlook archive's item embedded in an archival PDF, the names
+# given to the pictures of an RTF body in ODT):
 # -s converts with BEFORE twice and leaves out, as unstable, what differs
 # between its own two runs. Prints a line per format and the files that
 # differ; exits 1 when any does.
@@ -26,12 +27,12 @@ while getopts "f:j:s" option; do
     f) formats=$OPTARG ;;
     j) jobs=$OPTARG ;;
     s) stable=1 ;;
-    *) sed -n '5,19p' "$0" >&2; exit 2 ;;
+    *) sed -n '6,19p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 if [ $# -lt 3 ]; then
-    sed -n '5,19p' "$0" >&2
+    sed -n '6,19p' "$0" >&2
     exit 2
 fi
 before=$(realpath "$1") after=$(realpath "$2") out=$3
