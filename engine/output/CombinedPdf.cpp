@@ -86,10 +86,10 @@ struct CombinedPdf::State {
     std::vector<Line> lines;
     std::vector<Bookmark> bookmarks{Bookmark{}}; // [0]: the root
     QHash<QString, int> folders;                 // folder path -> its bookmark
-    std::vector<std::pair<QString, int>> embedded; // an archival document's files: name and file specification
+    std::vector<std::pair<QString, int>> embedded; // an archival document's files: name and the object of its /Filespec dictionary
     QCryptographicHash identity{QCryptographicHash::Md5}; // of the originals: the document's identifier
 
-    // One file embedded as an associated file; returns its file specification.
+    // One file embedded as an associated file; returns the object of its /Filespec dictionary.
     int embed(const QString& name, const QString& description, const QString& mimeType, const QByteArray& relationship,
               const ByteReader& read)
     {
