@@ -7,14 +7,19 @@
 #   matches the Qt modules it uses (QtCore.h, QtGui.h, QtWidgets.h, QtTest.h
 #   for the tests, GMime.h for the libraries that link GMime themselves).
 #   GCC takes a precompiled header only for code compiled as it was: the same
-#   position-independence (libraries -fPIC, programs -fPIE) and the same
-#   definitions that its headers test (QT_GUI_LIB, QT_WIDGETS_LIB,
+#   position-independence (programs are compiled -fPIC here too, as the
+#   libraries, and still linked as position-independent executables) and the
+#   same definitions that its headers test (QT_GUI_LIB, QT_WIDGETS_LIB,
 #   QT_NETWORK_LIB for Qt Test; -pthread and _LARGEFILE64_SOURCE of GMime's
 #   flags for the C library's headers). So each header set is compiled once
-#   per such combination, by a small target of its own that links exactly
+#   per such combination, by a small library of its own that links exactly
 #   those modules, and every target of the combination reuses it
 #   (PRECOMPILE_HEADERS_REUSE_FROM). GCC warns where it cannot take one
 #   (-Winvalid-pch), so a mismatch fails a build with QUILL_WERROR.
+# - Test code (what is built against Qt Test: the test classes, their
+#   programs and fixtures) is optimised lightly and carries line tables only
+#   (-O1 -g1) in RelWithDebInfo: the libraries it tests keep the build type's
+#   flags, and a failure or a backtrace still names file and line.
 # - Unity builds of the libraries: their files are compiled in batches of
 #   QUILL_UNITY_BATCH, one object per batch. A file whose local names clash
 #   with another's in a batch is compiled on its own (QUILL_UNITY_ALONE), and
@@ -99,26 +104,19 @@ function(_quill_compiled_against target out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The target that compiles the header set `set` for targets of `kind`
-# (library or program) built against `modules`; made on first use.
-function(_quill_pch_donor set kind modules out)
-  set(order Core Gui Widgets Test Network GMIME)
-  set(key)
-  foreach(module ${order})
+# The library that compiles the header set `set` for targets built against
+# `modules`; made on first use.
+function(_quill_pch_donor set modules out)
+  set(donor quill_pch_${set})
+  foreach(module Core Gui Widgets Test Network GMIME)
     if(module IN_LIST modules)
-      string(APPEND key _${module})
+      string(APPEND donor _${module})
     endif()
   endforeach()
-  set(donor quill_pch_${set}_${kind}${key})
   if(NOT TARGET ${donor})
     set(source ${CMAKE_BINARY_DIR}/pch/${donor}.cpp)
-    if(kind STREQUAL program)
-      file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
-      add_executable(${donor} EXCLUDE_FROM_ALL ${source})
-    else()
-      file(CONFIGURE OUTPUT ${source} CONTENT "// compiles the precompiled headers only\n")
-      add_library(${donor} STATIC EXCLUDE_FROM_ALL ${source})
-    endif()
+    file(CONFIGURE OUTPUT ${source} CONTENT "// compiles the precompiled headers only\n")
+    add_library(${donor} STATIC EXCLUDE_FROM_ALL ${source})
     set_target_properties(${donor} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
     foreach(module ${modules})
       if(NOT module STREQUAL GMIME AND NOT TARGET Qt6::${module})
@@ -133,8 +131,17 @@ function(_quill_pch_donor set kind modules out)
     target_include_directories(${donor} PRIVATE ${CMAKE_SOURCE_DIR})
     target_precompile_headers(${donor} PRIVATE ${QUILL_PCH_HEADERS}/${set}.h)
     _quill_pch_options(${donor} ${set})
+    if(set STREQUAL QtTest)
+      _quill_test_code_options(${donor})
+    endif()
   endif()
   set(${out} ${donor} PARENT_SCOPE)
+endfunction()
+
+# Test code: lighter optimisation and line tables only, where the build type
+# has debug information.
+function(_quill_test_code_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
 
 # Qt Test defines its users' folders (QT_TESTCASE_BUILDDIR, _SOURCEDIR), which
@@ -151,11 +158,7 @@ endfunction()
 # counts its files towards that donor.
 function(_quill_plan_precompile target)
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL EXECUTABLE)
-    set(kind program)
-  elseif(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY)$")
-    set(kind library)
-  else()
+  if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
     return()
   endif()
   _quill_compiled_against(${target} modules)
@@ -173,23 +176,27 @@ function(_quill_plan_precompile target)
   else()
     return()
   endif()
-  set(key quill_pch_${set}_${kind})
+  set(key quill_pch_${set})
   foreach(module Core Gui Widgets Test Network GMIME)
     if(module IN_LIST modules)
       string(APPEND key _${module})
     endif()
   endforeach()
+  # The units it compiles: its files, or its batches in a unity build.
   get_target_property(sources ${target} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources files)
-  get_property(counted GLOBAL PROPERTY ${key}_FILES)
+  list(LENGTH sources units)
+  if(QUILL_UNITY AND type STREQUAL STATIC_LIBRARY)
+    math(EXPR units "(${units} + ${QUILL_UNITY_BATCH} - 1) / ${QUILL_UNITY_BATCH}")
+  endif()
+  get_property(counted GLOBAL PROPERTY ${key}_UNITS)
   if(NOT counted)
     set(counted 0)
   endif()
-  math(EXPR counted "${counted} + ${files}")
-  set_property(GLOBAL PROPERTY ${key}_FILES ${counted})
+  math(EXPR counted "${counted} + ${units}")
+  set_property(GLOBAL PROPERTY ${key}_UNITS ${counted})
   set_target_properties(${target} PROPERTIES
-    QUILL_PCH_DONOR ${key} QUILL_PCH_SET ${set} QUILL_PCH_KIND ${kind} QUILL_PCH_MODULES "${modules}")
+    QUILL_PCH_DONOR ${key} QUILL_PCH_SET ${set} QUILL_PCH_MODULES "${modules}")
 endfunction()
 
 # Whether the moc of `target` has a class of a header to compile: else its
@@ -219,23 +226,22 @@ function(_quill_mocs_header target out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# A header set is compiled where enough files use it to pay for it: it costs
+# A header set is compiled where enough units use it to pay for it: it costs
 # about as much as compiling three files without it.
-set(QUILL_PCH_MIN_FILES 4)
+set(QUILL_PCH_MIN_UNITS 4)
 
 function(_quill_precompile target)
   get_target_property(donor ${target} QUILL_PCH_DONOR)
   if(NOT donor)
     return()
   endif()
-  get_property(files GLOBAL PROPERTY ${donor}_FILES)
-  if(files LESS QUILL_PCH_MIN_FILES)
+  get_property(units GLOBAL PROPERTY ${donor}_UNITS)
+  if(units LESS QUILL_PCH_MIN_UNITS)
     return()
   endif()
   get_target_property(set ${target} QUILL_PCH_SET)
-  get_target_property(kind ${target} QUILL_PCH_KIND)
   get_target_property(modules ${target} QUILL_PCH_MODULES)
-  _quill_pch_donor(${set} ${kind} "${modules}" donor)
+  _quill_pch_donor(${set} "${modules}" donor)
   set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
   _quill_pch_options(${target} ${set})
   get_target_property(automoc ${target} AUTOMOC)
@@ -250,9 +256,12 @@ function(_quill_precompile target)
 endfunction()
 
 # Whether targets get precompiled headers: with GCC, unless QUILL_PCH is off.
+# Programs are then compiled as the libraries are (-fPIC), so that the two
+# share them.
 set(QUILL_PCH_IN_EFFECT OFF)
 if(QUILL_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL GNU)
   set(QUILL_PCH_IN_EFFECT ON)
+  set(CMAKE_CXX_COMPILE_OPTIONS_PIE ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
 endif()
 
 # Applies the above to every target defined so far; called once, at the end
@@ -269,7 +278,13 @@ function(quill_speed_up_build)
   endif()
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    if(QUILL_UNITY AND type STREQUAL STATIC_LIBRARY)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" AND NOT target MATCHES "^quill_pch_")
+      _quill_compiled_against(${target} modules)
+      if("Test" IN_LIST modules)
+        _quill_test_code_options(${target})
+      endif()
+    endif()
+    if(QUILL_UNITY AND type STREQUAL STATIC_LIBRARY AND NOT target MATCHES "^quill_pch_")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUILL_UNITY_BATCH})
       get_target_property(folder ${target} SOURCE_DIR)
       get_target_property(sources ${target} SOURCES)
