@@ -14,8 +14,8 @@
 #include "Skin.h"
 #include "Twips.h"
 
-#include "convert/ConversionRun.h"
-#include "convert/WordService.h"
+#include "convert/run/ConversionRun.h"
+#include "convert/common/WordService.h"
 
 #include "filelist/AddFiles.h"
 #include "filelist/AddFolder.h"

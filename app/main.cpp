@@ -6,9 +6,9 @@
 
 #include "ProductIcon.h"
 
-#include "convert/ArchiveProcess.h"
-#include "convert/EngineProcess.h"
-#include "convert/MessageTimeLimit.h"
+#include "convert/common/ArchiveProcess.h"
+#include "convert/common/EngineProcess.h"
+#include "convert/common/MessageTimeLimit.h"
 #include "engine/automation/EngineApplication.h"
 #include "support/LibraryMessages.h"
 #include "support/QtFileDialogs.h"

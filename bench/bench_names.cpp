@@ -1,7 +1,7 @@
 // How long naming a mailbox's document takes for subjects of growing length:
 // the time must grow no faster than the subject (a subject of 1 MiB is allowed
 // in a header), and stay in microseconds.
-#include "convert/OutputNaming.h"
+#include "convert/common/OutputNaming.h"
 
 #include <QElapsedTimer>
 

@@ -6,8 +6,8 @@
 //
 //   bench_outlook [--messages N] [--attachment-mb M]
 
-#include "convert/BatchWorker.h"
-#include "convert/OutputNaming.h"
+#include "convert/batch/BatchWorker.h"
+#include "convert/common/OutputNaming.h"
 #include "engine/automation/EngineApplication.h"
 #include "engine/input/outlook/Properties.h"
 #include "tests/engine/input/outlook/OutlookFixtures.h"

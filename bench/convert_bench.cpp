@@ -6,9 +6,9 @@
 //
 //   convert_bench [corpus-folder] [--generated N] [--rounds R]
 
-#include "convert/BatchWorker.h"
-#include "convert/OutputNaming.h"
-#include "convert/WordService.h"
+#include "convert/batch/BatchWorker.h"
+#include "convert/common/OutputNaming.h"
+#include "convert/common/WordService.h"
 #include "engine/automation/EngineApplication.h"
 
 #include <QBuffer>

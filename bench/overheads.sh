@@ -6,6 +6,8 @@
 #
 #   bench/overheads.sh [runs] [corpus-folder] [formats...]
 #   bench/overheads.sh 3 ../shared/corpus rtf pdf
+#
+# QUILL_CLI names another build of the program (one from before a change, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -13,7 +15,7 @@ corpus=${2:-../shared/corpus}
 shift $(( $# > 2 ? 2 : $# ))
 formats=("$@")
 [ ${#formats[@]} -gt 0 ] || formats=(rtf)
-cli=build/convert/cli/quillmere-convert
+cli=$(realpath "${QUILL_CLI:-build/convert/cli/quillmere-convert}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 find "$corpus" -name '*.eml' | sort > "$work/list"

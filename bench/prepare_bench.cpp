@@ -1,7 +1,7 @@
 // Prints how fast messages are prepared (read, header scan, block, write back):
 // one large message, with and without all four fields in its header, and a
 // batch of small ones. Run by hand: build/bench/prepare_bench
-#include "convert/MessagePreparation.h"
+#include "convert/common/MessagePreparation.h"
 #include "support/ApplicationError.h"
 #include "support/GuardedSteps.h"
 #include "support/MessageBoxes.h"

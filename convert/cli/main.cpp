@@ -1,8 +1,8 @@
 // quillmere-convert: converts messages without a window (--help tells how).
-#include "convert/ArchiveProcess.h"
-#include "convert/BatchWorker.h"
-#include "convert/CommandLineConverter.h"
-#include "convert/EngineProcess.h"
+#include "convert/common/ArchiveProcess.h"
+#include "convert/batch/BatchWorker.h"
+#include "convert/batch/CommandLineConverter.h"
+#include "convert/common/EngineProcess.h"
 #include "engine/automation/EngineApplication.h"
 #include "support/LibraryMessages.h"
 

@@ -3,7 +3,7 @@
 // document laid out for a page, save a document in one of the output formats.
 // The usual backend is the engine's reader and writers in this process; the
 // window runs them in a process of their own under a time limit
-// (convert/EngineProcessBackend.h); the benchmark puts a no-op backend in to
+// (convert/common/EngineProcess.h); the benchmark puts a no-op backend in to
 // time the layer alone.
 
 #include "engine/document/EngineDocument.h"

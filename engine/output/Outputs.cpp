@@ -1,12 +1,12 @@
 #include "Outputs.h"
 
-#include "DocxWriter.h"
 #include "HtmlWriter.h"
 #include "OdtWriter.h"
 #include "PdfAttachmentsWriter.h"
 #include "PdfaWriter.h"
 #include "SaveFile.h"
 #include "TextWriter.h"
+#include "docx/DocxWriter.h"
 #include "rtf/RtfWriter.h"
 
 #include "support/Failure.h"

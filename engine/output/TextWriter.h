@@ -4,7 +4,6 @@
 #include "Outputs.h"
 
 #include <QString>
-#include <QTextListFormat>
 
 class QTextBlock;
 
@@ -15,8 +14,5 @@ void WritePlainText(const EngineDocument& document, const WriteOptions& options,
 // What goes before a list item's text: its bullet or number as the list counts,
 // indented by its level; empty for a paragraph outside a list.
 QString ListMarker(const QTextBlock& block);
-
-// A list item's number as its list style writes it: 4, d, D, iv, IV.
-QString ItemNumberText(QTextListFormat::Style style, int number);
 
 } // namespace qm::engine

@@ -5,7 +5,7 @@
 
 #include "FormFixture.h"
 
-#include "convert/ConversionRun.h"
+#include "convert/run/ConversionRun.h"
 #include "engine/automation/EngineApplication.h"
 #include "tests/common/RecordingDocumentService.h"
 #include "tests/common/RtfReader.h"

@@ -5,7 +5,7 @@
 
 #include "app/HelpPage.h"
 #include "app/Skin.h"
-#include "convert/WordService.h"
+#include "convert/common/WordService.h"
 
 #include <QGroupBox>
 #include <QRadioButton>

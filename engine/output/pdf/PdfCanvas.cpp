@@ -116,6 +116,9 @@ public:
         startPage();
     }
 
+    void setPageEntries(const QByteArray& entries) { pageEntries_ = entries; }
+    void setPrintedAnnotations(bool printed) { printedAnnotations_ = printed; }
+
     // QPaintEngine
     bool begin(QPaintDevice*) override
     {
@@ -457,8 +460,9 @@ private:
 
     void drawGlyphsAsText(FontUse& font, double pixelSize, const QPointF& origin, const std::vector<Glyph>& glyphs,
                           bool synthesizeBold, bool synthesizeItalic, double stretch);
-    void drawGlyphsAsPaths(const QRawFont& raw, const QPointF& origin, const QList<quint32>& ids,
+    void drawGlyphsAsPaths(const QRawFont& raw, const QTransform& placement, const QList<quint32>& ids,
                            const QList<QPointF>& positions);
+    void drawInvisibleText(const QFont& font, double pixelSize, const QPointF& origin, double width);
     void writeFont(const FontUse& font);
 
     PdfFile& file_;
@@ -467,10 +471,8 @@ private:
     int resourcesObject_ = 0;
     std::vector<int> pages_;
     QByteArray margins_;   // what is drawn in the margins of the page (setInMargins), or the page's content meanwhile
-public:
-    QByteArray pageEntries;         // more entries of the pages' dictionaries
-    bool printedAnnotations = false; // /F 4 on link annotations
-private:
+    QByteArray pageEntries_;          // more entries of the pages' dictionaries
+    bool printedAnnotations_ = false; // /F 4 on link annotations
     bool inMargins_ = false;
     QByteArray content_;
 
@@ -693,13 +695,21 @@ void PdfCanvas::Engine::drawTextItem(const QPointF& p, const QTextItem& item)
     }
     if (needsText)
         content_ += "/Span <</ActualText " + utf16Text(text) + ">> BDC\n";
+    bool drewText = false;
     for (const Run& r : runs) {
         const QList<quint32> runIds = r.run.glyphIndexes();
         const QList<QPointF> positions = r.run.positions();
         if (!r.face) {
-            drawGlyphsAsPaths(r.run.rawFont(), origin, runIds, positions);
+            // Glyph positions are the layout's, from the top of its line: on
+            // the item's baseline, stretched to the item's width.
+            QList<QPointF> placed;
+            placed.reserve(positions.size());
+            for (const QPointF& at : positions)
+                placed << QPointF((at.x() + offset) * stretchX, at.y() - baseline);
+            drawGlyphsAsPaths(r.run.rawFont(), QTransform::fromTranslate(p.x(), p.y()) * transform_, runIds, placed);
             continue;
         }
+        drewText = true;
         FontUse& use = fontFor(r.face);
         std::vector<Glyph> glyphs;
         for (qsizetype i = 0; i < runIds.size() && i < positions.size(); ++i) {
@@ -716,6 +726,10 @@ void PdfCanvas::Engine::drawTextItem(const QPointF& p, const QTextItem& item)
         const double runSize = r.run.rawFont().pixelSize();
         drawGlyphsAsText(use, runSize * scale, origin, glyphs, false, false, 1.0);
     }
+    // Outlines alone are no text to a reader: an invisible glyph across the
+    // item carries the span's text.
+    if (needsText && !drewText)
+        drawInvisibleText(font, pixelSize * scale, origin, item.width() * scale);
     if (needsText)
         content_ += "EMC\n";
 }
@@ -765,11 +779,14 @@ void PdfCanvas::Engine::drawGlyphsAsText(FontUse& font, double pixelSize, const 
         content_ += ">] TJ\n";
     }
     content_ += "ET\n";
+    // The text state outlives BT and ET: what was set for these glyphs alone is set back.
+    if (stretch != 1.0)
+        content_ += "100 Tz\n";
     if (synthesizeBold)
         content_ += "0 Tr\n";
 }
 
-void PdfCanvas::Engine::drawGlyphsAsPaths(const QRawFont& raw, const QPointF& origin, const QList<quint32>& ids,
+void PdfCanvas::Engine::drawGlyphsAsPaths(const QRawFont& raw, const QTransform& placement, const QList<quint32>& ids,
                                           const QList<QPointF>& positions)
 {
     QPainterPath path;
@@ -777,8 +794,32 @@ void PdfCanvas::Engine::drawGlyphsAsPaths(const QRawFont& raw, const QPointF& or
         path.addPath(raw.pathForGlyph(ids[i]).translated(positions[i]));
     if (path.isEmpty())
         return;
-    appendPath(path.translated(origin.x(), origin.y() - 0));
+    appendPath(placement.map(path));
     content_ += "f\n";
+}
+
+void PdfCanvas::Engine::drawInvisibleText(const QFont& font, double pixelSize, const QPointF& origin, double width)
+{
+    // A face the file can hold: the item's own family may have none, the
+    // default one has.
+    std::shared_ptr<const TrueTypeFont> face;
+    for (const QFont& candidate : {QFont(), QFont(QStringLiteral("Liberation Sans"))}) {
+        QFont sized = candidate;
+        sized.setPixelSize(std::max(1, font.pixelSize() > 0 ? font.pixelSize() : 12));
+        face = TrueTypeFont::of(QRawFont::fromFont(sized));
+        if (face)
+            break;
+    }
+    if (!face)
+        return;
+    const QList<quint32> ids = face->rawFont().glyphIndexesForString(QStringLiteral("x"));
+    if (ids.size() != 1 || ids[0] == 0 || ids[0] >= quint32(face->glyphCount()))
+        return;
+    const double advance = face->advance(ids[0]) * pixelSize / face->unitsPerEm();
+    content_ += "3 Tr\n";
+    drawGlyphsAsText(fontFor(face), pixelSize, origin, {Glyph{ids[0], 0}}, false, false,
+                     advance > 0 && width > 0 ? width / advance : 1.0);
+    content_ += "0 Tr\n";
 }
 
 void PdfCanvas::Engine::endPage(const QList<PageLink>& links, bool another)
@@ -797,7 +838,7 @@ void PdfCanvas::Engine::endPage(const QList<PageLink>& links, bool another)
             uri += (c == '(' || c == ')' || c == '\\') ? QByteArray("\\") + c : QByteArray(1, c);
         const int annot = file_.write("<</Type /Annot /Subtype /Link /Rect [" + Number(left) + ' ' + Number(bottom) + ' ' +
                                       Number(right) + ' ' + Number(top) + "] /Border [0 0 0]" +
-                                      (printedAnnotations ? " /F 4" : "") + " /A <</Type /Action /S /URI /URI (" +
+                                      (printedAnnotations_ ? " /F 4" : "") + " /A <</Type /Action /S /URI /URI (" +
                                       uri + ")>>>>");
         annots += QByteArray::number(annot) + " 0 R ";
     }
@@ -806,7 +847,7 @@ void PdfCanvas::Engine::endPage(const QList<PageLink>& links, bool another)
                       QByteArray::number(resourcesObject_) + " 0 R /Contents " + QByteArray::number(contents) + " 0 R";
     if (!annots.isEmpty())
         page += " /Annots [" + annots.trimmed() + ']';
-    page += pageEntries;
+    page += pageEntries_;
     pages_.push_back(file_.write(page + ">>"));
     if (another)
         startPage();
@@ -920,11 +961,11 @@ int PdfCanvas::finish(const QList<PageLink>& links, int frontPages) { return eng
 
 const std::vector<int>& PdfCanvas::pageObjects() const { return engine_->pageObjects(); }
 
-void PdfCanvas::setPageEntries(const QByteArray& entries) { engine_->pageEntries = entries; }
+void PdfCanvas::setPageEntries(const QByteArray& entries) { engine_->setPageEntries(entries); }
 
 void PdfCanvas::forgetPictures() { engine_->forgetPictures(); }
 
-void PdfCanvas::setPrintedAnnotations(bool printed) { engine_->printedAnnotations = printed; }
+void PdfCanvas::setPrintedAnnotations(bool printed) { engine_->setPrintedAnnotations(printed); }
 
 void PdfCanvas::setInMargins(bool margins) { engine_->setInMargins(margins); }
 

@@ -1,30 +1,14 @@
 #include "RtfBodyWriter.h"
 
 #include "RtfColorTable.h"
-#include "RtfFontTable.h"
 #include "RtfLinks.h"
 #include "RtfListTable.h"
 #include "RtfOutput.h"
-#include "RtfResourceLookup.h"
-#include "RtfTableLayout.h"
+#include "RtfPicture.h"
 #include "engine/document/Units.h"
-
-#include "engine/document/EngineDocument.h"
-
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextList>
-#include <QTextTable>
+#include "engine/output/RunStyle.h"
 
 namespace qm::engine {
-
-struct RtfBodyWriter::Slot {
-    QTextTableCell cell;
-    bool continuation = false; // covered by a cell of a row above
-    int right = 0;             // \cellx
-    int width = 0;
-    QColor shade;              // \clcbpat, invalid for none
-};
 
 namespace {
 
@@ -54,311 +38,177 @@ const char* underlineWord(QTextCharFormat::UnderlineStyle style)
     }
 }
 
-// The bar at the left of a reply quote: its width, the room between it and the
-// text, its colour.
-constexpr int QuoteBarTwips = 30;
-constexpr int QuoteBarSpaceTwips = 120;
-const QColor QuoteBarColor(0x72, 0x9F, 0xCF);
-
-// Qt's relative font sizes (<small>, <big>, headings): factor per step.
-qreal sizeAdjustmentFactor(int adjustment)
-{
-    static constexpr qreal Factors[7] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 2.4};
-    return Factors[qBound(0, adjustment + 2, 6)];
-}
-
 } // namespace
 
-RtfBodyWriter::RtfBodyWriter(const QTextDocument& document, const RtfBodyContext& context)
-    : m_document(document), m_context(context), m_out(context.out)
+RtfBodyWriter::RtfBodyWriter(RtfOutput& out, FontTable& fonts, RtfColorTable& colors, const ListNumbering& lists,
+                             const ResourceLookup& resources, int defaultHalfPoints)
+    : m_out(out), m_fonts(fonts), m_colors(colors), m_lists(lists), m_pictures(resources),
+      m_defaultHalfPoints(defaultHalfPoints)
 {
 }
 
-void RtfBodyWriter::write()
+void RtfBodyWriter::writeParagraphStart(int depth)
 {
-    Flow flow;
-    flow.width = m_context.textWidth;
-    writeFrame(m_document.rootFrame(), flow, true);
-}
-
-void RtfBodyWriter::writeChildFrame(QTextFrame* child, Flow& flow)
-{
-    if (auto* table = qobject_cast<QTextTable*>(child)) {
-        writeTable(table, flow);
-    } else if (m_recursion >= 2 * MaxTableDepth) {
-        writeFlattened(child, flow);
-    } else {
-        ++m_recursion;
-        writeFrame(child, flow, false);
-        --m_recursion;
+    m_out.word("pard");
+    m_out.word("plain");
+    if (depth > 0) {
+        m_out.word("intbl");
+        if (depth > 1)
+            m_out.word("itap", depth);
     }
+    if (m_defaultHalfPoints != 24)
+        m_out.word("fs", m_defaultHalfPoints);
 }
 
-void RtfBodyWriter::writeFrame(QTextFrame* frame, Flow& flow, bool lastOfDocument)
+void RtfBodyWriter::beginParagraph(const Paragraph& paragraph)
 {
-    for (auto it = frame->begin(); !it.atEnd();) {
-        QTextFrame* child = it.currentFrame();
-        const QTextBlock block = it.currentBlock();
-        ++it;
-        const bool last = it.atEnd();
-        if (child) {
-            writeChildFrame(child, flow);
-        } else if (block.isValid()) {
-            writeBlock(block, flow, last && lastOfDocument ? Ending::None : Ending::Paragraph);
-        }
-    }
+    writeParagraphStart(paragraph.flow.depth);
+    writeParagraphFormat(paragraph);
 }
 
-void RtfBodyWriter::writeFlattened(QTextFrame* frame, Flow& flow)
+void RtfBodyWriter::endParagraph(const Paragraph& paragraph)
 {
-    const int end = frame->lastPosition();
-    for (QTextBlock block = m_document.findBlock(frame->firstPosition());
-         block.isValid() && block.position() <= end; block = block.next())
-        writeBlock(block, flow, Ending::Paragraph);
-}
-
-void RtfBodyWriter::writeEnding(Ending ending, int depth)
-{
-    switch (ending) {
-    case Ending::Paragraph: m_out.word("par"); break;
-    case Ending::Cell: m_out.word(depth > 1 ? "nestcell" : "cell"); break;
-    case Ending::None: break;
+    writeCharFormat(paragraph.block.charFormat(), paragraph.flow); // the paragraph mark
+    switch (paragraph.end) {
+    case ParagraphEnd::Paragraph: m_out.word("par"); break;
+    case ParagraphEnd::Cell: m_out.word(paragraph.flow.depth > 1 ? "nestcell" : "cell"); break;
+    case ParagraphEnd::Document: break;
     }
     m_out.newline();
 }
 
-void RtfBodyWriter::writeBlock(const QTextBlock& block, Flow& flow, Ending ending)
+void RtfBodyWriter::endCell(const Table& table, const TableSlot&, bool endsWithParagraph)
 {
-    m_out.word("pard");
-    m_out.word("plain");
-    if (flow.depth > 0) {
-        m_out.word("intbl");
-        if (flow.depth > 1)
-            m_out.word("itap", flow.depth);
-    }
-    if (m_context.defaultHalfPoints != 24)
-        m_out.word("fs", m_context.defaultHalfPoints);
-    writeParagraphFormat(block, flow);
-    writeFragments(block, flow);
-    writeCharFormat(block.charFormat(), flow); // the paragraph mark
-    writeEnding(ending, flow.depth);
+    // Every cell ends with \cell, also one that ends with a table or that a
+    // cell above covers.
+    if (endsWithParagraph)
+        return;
+    writeParagraphStart(table.depth);
+    m_out.word(table.depth > 1 ? "nestcell" : "cell");
+    m_out.newline();
 }
 
-void RtfBodyWriter::writeParagraphFormat(const QTextBlock& block, Flow& flow)
+void RtfBodyWriter::writeParagraphFormat(const Paragraph& paragraph)
 {
-    const QTextBlockFormat format = block.blockFormat();
-    const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
-    if (alignment & Qt::AlignHCenter)
-        m_out.word("qc");
-    else if (alignment & Qt::AlignJustify)
-        m_out.word("qj");
-    else if (alignment & Qt::AlignRight)
-        m_out.word("qr");
-    if (format.layoutDirection() == Qt::RightToLeft)
+    switch (paragraph.alignment) {
+    case Alignment::Center: m_out.word("qc"); break;
+    case Alignment::Justify: m_out.word("qj"); break;
+    case Alignment::Right: m_out.word("qr"); break;
+    case Alignment::Left: break;
+    }
+    if (paragraph.rightToLeft)
         m_out.word("rtlpar");
-
-    int left = PixelsToTwips(format.leftMargin() + format.indent() * m_document.indentWidth());
-    int first = PixelsToTwips(format.textIndent());
-    const int right = PixelsToTwips(format.rightMargin());
-    const QTextList* list = block.textList();
-    RtfListTable::Placement placement;
-    if (list) {
-        placement = m_context.lists.place(list);
-        left += placement.indent;
-        first = placement.hanging;
+    if (paragraph.first != 0)
+        m_out.word("fi", paragraph.first);
+    if (paragraph.left != 0)
+        m_out.word("li", paragraph.left);
+    if (paragraph.right != 0)
+        m_out.word("ri", paragraph.right);
+    if (paragraph.before > 0)
+        m_out.word("sb", paragraph.before);
+    if (paragraph.after > 0)
+        m_out.word("sa", paragraph.after);
+    switch (paragraph.line.rule) {
+    case LineSpacing::Proportional:
+        m_out.word("sl", qBound(1, paragraph.line.value, 32767));
+        m_out.word("slmult", 1);
+        break;
+    case LineSpacing::Exact:
+        m_out.word("sl", -paragraph.line.value);
+        m_out.word("slmult", 0);
+        break;
+    case LineSpacing::AtLeast:
+        m_out.word("sl", paragraph.line.value);
+        m_out.word("slmult", 0);
+        break;
+    case LineSpacing::Single: break;
     }
-    if (first != 0)
-        m_out.word("fi", first);
-    if (left != 0)
-        m_out.word("li", left);
-    if (right != 0)
-        m_out.word("ri", right);
-
-    // Qt lets the space below a paragraph and the space above the next overlap.
-    const int top = qMax(0, PixelsToTwips(format.topMargin()));
-    const int bottom = qMax(0, PixelsToTwips(format.bottomMargin()));
-    const int before = qMax(0, top - flow.previousBottom);
-    flow.previousBottom = bottom;
-    if (before > 0)
-        m_out.word("sb", before);
-    if (bottom > 0)
-        m_out.word("sa", bottom);
-
-    const qreal height = format.lineHeight();
-    switch (format.lineHeightType()) {
-    case QTextBlockFormat::ProportionalHeight:
-        if (height > 0 && qRound(height) != 100) {
-            m_out.word("sl", qBound(1, qRound(240 * height / 100), 32767));
-            m_out.word("slmult", 1);
-        }
-        break;
-    case QTextBlockFormat::FixedHeight:
-        if (height > 0) {
-            m_out.word("sl", -qMax(1, PixelsToTwips(height)));
-            m_out.word("slmult", 0);
-        }
-        break;
-    case QTextBlockFormat::MinimumHeight:
-        if (height > 0) {
-            m_out.word("sl", qMax(1, PixelsToTwips(height)));
-            m_out.word("slmult", 0);
-        }
-        break;
-    case QTextBlockFormat::LineDistanceHeight:
-        if (height > 0) {
-            // the usual line of the default font plus the extra distance
-            m_out.word("sl", m_context.defaultHalfPoints * 12 + PixelsToTwips(height));
-            m_out.word("slmult", 0);
-        }
-        break;
-    default: break;
-    }
-
-    if (IsVisibleBrush(format.background()) && format.background().color().rgb() != flow.shade.rgb())
-        m_out.word("cbpat", m_context.colors.indexOf(format.background().color()));
-    if ((format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || m_pageBreakPending)
+    if (paragraph.shade)
+        m_out.word("cbpat", m_colors.indexOf(*paragraph.shade));
+    if (paragraph.pageBreakBefore)
         m_out.word("pagebb");
-    // A break after a paragraph is a break before the next one.
-    m_pageBreakPending = (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) != 0;
-    if (format.nonBreakableLines())
+    if (paragraph.keepLines)
         m_out.word("keep");
-    if (format.intProperty(QuoteLevelProperty) > 0) {
-        // A reply quote: a bar at its left, as mail readers draw it.
+    if (paragraph.quote) {
         m_out.word("brdrl");
         m_out.word("brdrs");
         m_out.word("brdrw", QuoteBarTwips);
-        // A list item of a quote keeps the bar where the quote's text begins, left
-        // of its number or bullet.
-        const int listRoom = list ? placement.indent + qMin(0, first) : 0;
-        m_out.word("brsp", QuoteBarSpaceTwips + qMax(0, listRoom));
-        m_out.word("brdrcf", m_context.colors.indexOf(QuoteBarColor));
+        m_out.word("brsp", paragraph.quoteBarSpace);
+        m_out.word("brdrcf", m_colors.indexOf(QColor(QuoteBarColor)));
     }
-    if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+    if (paragraph.rule) {
         // A rule across the whole text width: the bottom border of an empty paragraph.
         m_out.word("brdrb");
         m_out.word("brdrs");
         m_out.word("brdrw", 15);
         m_out.word("brsp", 20);
     }
-    if (list) {
-        m_out.word("ls", placement.override);
-        m_out.word("ilvl", placement.level);
+    if (const std::optional<ListItem>& item = paragraph.item) {
+        m_out.word("ls", item->list + 1);
+        m_out.word("ilvl", item->level);
         m_out.open();
         m_out.word("pntext");
-        m_out.text(m_context.lists.nextItemText(list));
+        m_out.text(RtfItemText(m_lists.lists()[item->list], item->number));
         m_out.word("tab");
         m_out.close();
     }
 }
 
-void RtfBodyWriter::writeFragments(const QTextBlock& block, const Flow& flow)
+bool RtfBodyWriter::beginLink(const Paragraph&, const QString& href)
 {
-    QTextBlock::iterator it = block.begin();
-    while (!it.atEnd()) {
-        const QTextFragment fragment = it.fragment();
-        const QTextCharFormat format = fragment.charFormat();
-        if (format.isAnchor() && !format.anchorHref().isEmpty()) {
-            const QString href = format.anchorHref();
-            const QByteArray target = HyperlinkTarget(href);
-            if (!target.isEmpty()) {
-                // The target is percent-encoded: nothing in it can end the quotes.
-                m_out.raw("{\\field{\\*\\fldinst{HYPERLINK \"");
-                m_out.raw(target);
-                m_out.raw("\"}}{\\fldrslt{");
-                for (; !it.atEnd(); ++it) {
-                    const QTextCharFormat next = it.fragment().charFormat();
-                    if (!next.isAnchor() || next.anchorHref() != href)
-                        break;
-                    writeFragment(it.fragment(), flow);
-                }
-                m_out.raw("}}}");
-                continue;
-            }
-        }
-        writeFragment(fragment, flow);
-        ++it;
-    }
+    const QByteArray target = HyperlinkTarget(href);
+    if (target.isEmpty())
+        return false;
+    // The target is percent-encoded: nothing in it can end the quotes.
+    m_out.raw("{\\field{\\*\\fldinst{HYPERLINK \"");
+    m_out.raw(target);
+    m_out.raw("\"}}{\\fldrslt{");
+    return true;
 }
 
-void RtfBodyWriter::writeFragment(const QTextFragment& fragment, const Flow& flow)
+void RtfBodyWriter::endLink(const Paragraph&) { m_out.raw("}}}"); }
+
+void RtfBodyWriter::run(const Paragraph& paragraph, const QTextFragment& fragment, const QTextCharFormat& format)
 {
-    const QTextCharFormat format = fragment.charFormat();
-    const QString text = fragment.text();
-    if (format.isImageFormat()) {
-        for (const QChar c : text) {
-            if (c == QChar::ObjectReplacementCharacter)
-                writePicture(format, flow);
-        }
-        return;
-    }
     m_out.open();
-    writeCharFormat(format, flow);
-    m_out.text(text);
+    writeCharFormat(format, paragraph.flow);
+    m_out.text(fragment.text());
     m_out.close();
 }
 
-int RtfBodyWriter::halfPointsOf(const QTextCharFormat& format) const
+void RtfBodyWriter::writeCharFormat(const QTextCharFormat& format, const TextFlow& flow)
 {
-    // A size of its own wins over the relative size of the element (a heading
-    // with a style sheet's font size shows at that size, as in browsers).
-    qreal points = m_context.defaultHalfPoints / 2.0;
-    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
-        points = format.fontPointSize();
-    else if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
-        points = format.intProperty(QTextFormat::FontPixelSize) * 0.75;
-    else if (format.hasProperty(QTextFormat::FontSizeAdjustment))
-        points *= sizeAdjustmentFactor(format.intProperty(QTextFormat::FontSizeAdjustment));
-    return qBound(2, qRound(points * 2), 3276);
-}
-
-void RtfBodyWriter::writeCharFormat(const QTextCharFormat& format, const Flow& flow)
-{
-    int font = 0;
-    if (format.hasProperty(QTextFormat::FontFamilies))
-        font = m_context.fonts.indexOf(format.property(QTextFormat::FontFamilies).toStringList());
-    else if (format.fontFixedPitch())
-        font = m_context.fonts.indexOf({QStringLiteral("Courier New")});
-    if (font != 0)
-        m_out.word("f", font);
-    const int halfPoints = halfPointsOf(format);
-    if (halfPoints != m_context.defaultHalfPoints)
-        m_out.word("fs", halfPoints);
-    if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold)
+    const RunStyle style = ResolveRunStyle(format, flow.shade, m_fonts, m_defaultHalfPoints);
+    if (style.font != 0)
+        m_out.word("f", style.font);
+    if (style.halfPoints != m_defaultHalfPoints)
+        m_out.word("fs", style.halfPoints);
+    if (style.bold)
         m_out.word("b");
-    if (format.fontItalic())
+    if (style.italic)
         m_out.word("i");
-    if (format.hasProperty(QTextFormat::TextUnderlineStyle)) {
-        if (format.underlineStyle() != QTextCharFormat::NoUnderline)
-            m_out.word(underlineWord(format.underlineStyle()));
-    } else if (format.fontUnderline()) {
-        m_out.word("ul");
-    }
-    if (format.fontStrikeOut())
+    if (style.underline != QTextCharFormat::NoUnderline)
+        m_out.word(underlineWord(style.underline));
+    if (style.strike)
         m_out.word("strike");
-    if (format.fontCapitalization() == QFont::AllUppercase)
+    if (style.caps == QFont::AllUppercase)
         m_out.word("caps");
-    else if (format.fontCapitalization() == QFont::SmallCaps)
+    else if (style.caps == QFont::SmallCaps)
         m_out.word("scaps");
-    if (IsVisibleBrush(format.foreground()))
-        m_out.word("cf", m_context.colors.indexOf(format.foreground().color()));
-    // A cell's shading is written once, on the cell, not again on its text.
-    if (IsVisibleBrush(format.background())
-        && !(flow.shade.isValid() && format.background().color().rgb() == flow.shade.rgb()))
-        m_out.word("chcbpat", m_context.colors.indexOf(format.background().color()));
-    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+    if (style.color)
+        m_out.word("cf", m_colors.indexOf(*style.color));
+    if (style.shade)
+        m_out.word("chcbpat", m_colors.indexOf(*style.shade));
+    if (style.vertical == QTextCharFormat::AlignSuperScript)
         m_out.word("super");
-    else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+    else if (style.vertical == QTextCharFormat::AlignSubScript)
         m_out.word("sub");
 }
 
-void RtfBodyWriter::writePicture(const QTextCharFormat& format, const Flow& flow)
+void RtfBodyWriter::picture(const Paragraph& paragraph, const QTextFragment&, const QTextImageFormat& image)
 {
-    const QTextImageFormat image = format.toImageFormat();
-    const QString name = image.name();
-    auto found = m_pictures.find(name);
-    if (found == m_pictures.end())
-        found = m_pictures.insert(name, PictureFromResource(m_context.resources.image(name)));
-    if (found->kind == RtfPictureData::None) {
+    const PictureData& picture = m_pictures[m_pictures.indexOf(image.name())];
+    if (picture.kind == PictureData::None) {
         const QString alt = image.property(QTextFormat::ImageAltText).toString();
         if (!alt.isEmpty()) {
             m_out.open();
@@ -367,109 +217,34 @@ void RtfBodyWriter::writePicture(const QTextCharFormat& format, const Flow& flow
         }
         return;
     }
-    WritePicture(m_out, *found, PictureSizeTwips(image, found->pixels, qMax(1, flow.width)));
+    WritePicture(m_out, picture, PictureSizeTwips(image, picture.pixels, qMax(1, paragraph.flow.width)));
 }
 
-void RtfBodyWriter::writeTable(QTextTable* table, Flow& flow)
+void RtfBodyWriter::beginRow(const Table& table, int row, const QList<TableSlot>& rowSlots)
 {
-    const int depth = flow.depth + 1;
-    if (depth > MaxTableDepth || m_recursion >= 2 * MaxTableDepth) {
-        writeFlattened(table, flow);
+    if (table.depth == 1)
+        writeRowDefinition(table, row, rowSlots);
+}
+
+void RtfBodyWriter::endRow(const Table& table, int row, const QList<TableSlot>& rowSlots)
+{
+    if (table.depth == 1) {
+        m_out.word("row");
+        m_out.newline();
         return;
     }
-    const QTextTableFormat format = table->format();
-    const RtfTableLayout layout = LayoutTable(*table, flow.width, m_context.defaultHalfPoints * 5);
-    const QColor tableShade = IsVisibleBrush(format.background()) ? format.background().color() : QColor();
-    const int columns = table->columns();
-
-    QList<Slot> rowSlots;
-    for (int row = 0; row < table->rows(); ++row) {
-        rowSlots.clear();
-        int right = layout.left;
-        for (int column = 0; column < columns; ++column) {
-            const QTextTableCell cell = table->cellAt(row, column);
-            if (!cell.isValid() || cell.column() != column)
-                continue; // covered by a cell to the left
-            Slot slot;
-            slot.cell = cell;
-            slot.continuation = cell.row() != row;
-            slot.width = layout.spanWidth(column, qMax(1, cell.columnSpan()));
-            right += slot.width;
-            slot.right = right;
-            const QBrush background = cell.format().background();
-            slot.shade = IsVisibleBrush(background) ? background.color() : tableShade;
-            rowSlots.append(slot);
-        }
-        if (rowSlots.isEmpty())
-            continue;
-
-        if (depth == 1)
-            writeRowDefinition(*table, row, rowSlots, layout);
-        for (const Slot& slot : rowSlots) {
-            if (slot.continuation) {
-                writeEmptyCell(depth);
-                continue;
-            }
-            Flow cellFlow;
-            cellFlow.depth = depth;
-            cellFlow.width = qMax(1, slot.width - 2 * layout.padding);
-            cellFlow.shade = slot.shade.isValid() ? slot.shade : flow.shade;
-            ++m_recursion;
-            writeCell(slot.cell, cellFlow);
-            --m_recursion;
-        }
-        if (depth == 1) {
-            m_out.word("row");
-            m_out.newline();
-        } else {
-            // Rows of nested tables carry their properties at their end.
-            m_out.open();
-            m_out.word("*");
-            m_out.word("nesttableprops");
-            writeRowDefinition(*table, row, rowSlots, layout);
-            m_out.word("nestrow");
-            m_out.close();
-            m_out.open();
-            m_out.word("nonesttables");
-            m_out.word("par");
-            m_out.close();
-            m_out.newline();
-        }
-    }
-    flow.previousBottom = 0;
-}
-
-void RtfBodyWriter::writeCell(const QTextTableCell& cell, const Flow& cellFlow)
-{
-    Flow flow = cellFlow;
-    bool ended = false;
-    for (auto it = cell.begin(); !it.atEnd();) {
-        QTextFrame* child = it.currentFrame();
-        const QTextBlock block = it.currentBlock();
-        ++it;
-        const bool last = it.atEnd();
-        ended = false;
-        if (child) {
-            writeChildFrame(child, flow);
-        } else if (block.isValid()) {
-            writeBlock(block, flow, last ? Ending::Cell : Ending::Paragraph);
-            ended = last;
-        }
-    }
-    if (!ended)
-        writeEmptyCell(flow.depth);
-}
-
-void RtfBodyWriter::writeEmptyCell(int depth)
-{
-    m_out.word("pard");
-    m_out.word("plain");
-    m_out.word("intbl");
-    if (depth > 1)
-        m_out.word("itap", depth);
-    if (m_context.defaultHalfPoints != 24)
-        m_out.word("fs", m_context.defaultHalfPoints);
-    writeEnding(Ending::Cell, depth);
+    // Rows of nested tables carry their properties at their end.
+    m_out.open();
+    m_out.word("*");
+    m_out.word("nesttableprops");
+    writeRowDefinition(table, row, rowSlots);
+    m_out.word("nestrow");
+    m_out.close();
+    m_out.open();
+    m_out.word("nonesttables");
+    m_out.word("par");
+    m_out.close();
+    m_out.newline();
 }
 
 void RtfBodyWriter::writeBorder(const char* side, qreal widthPixels, int style, const QBrush& brush)
@@ -480,13 +255,13 @@ void RtfBodyWriter::writeBorder(const char* side, qreal widthPixels, int style, 
     m_out.word(borderStyleWord(style));
     m_out.word("brdrw", qBound(1, PixelsToTwips(widthPixels), 75));
     if (IsVisibleBrush(brush))
-        m_out.word("brdrcf", m_context.colors.indexOf(brush.color()));
+        m_out.word("brdrcf", m_colors.indexOf(brush.color()));
 }
 
-void RtfBodyWriter::writeRowDefinition(const QTextTable& table, int row, const QList<Slot>& rowSlots,
-                                       const RtfTableLayout& layout)
+void RtfBodyWriter::writeRowDefinition(const Table& table, int row, const QList<TableSlot>& rowSlots)
 {
-    const QTextTableFormat format = table.format();
+    const QTextTableFormat& format = table.format;
+    const TableLayout& layout = table.layout;
     m_out.word("trowd");
     m_out.word("irow", row);
     m_out.word("trgaph", layout.padding);
@@ -532,7 +307,7 @@ void RtfBodyWriter::writeRowDefinition(const QTextTable& table, int row, const Q
          QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellRightPadding, "clpadr", "clpadfr"},
     };
 
-    for (const Slot& slot : rowSlots) {
+    for (const TableSlot& slot : rowSlots) {
         const QTextTableCellFormat cell = slot.cell.format().toTableCellFormat();
         if (slot.continuation)
             m_out.word("clvmrg");
@@ -547,15 +322,14 @@ void RtfBodyWriter::writeRowDefinition(const QTextTable& table, int row, const Q
             if (cell.hasProperty(side.width)) {
                 writeBorder(side.word, cell.doubleProperty(side.width),
                             cell.hasProperty(side.style) ? cell.intProperty(side.style) : tableStyle,
-                            cell.hasProperty(side.brush) ? cell.brushProperty(side.brush)
-                                                         : format.borderBrush());
+                            cell.hasProperty(side.brush) ? cell.brushProperty(side.brush) : format.borderBrush());
             } else if (border > 0) {
                 // Cells of a bordered table are framed by a thin line.
                 writeBorder(side.word, 1, tableStyle, format.borderBrush());
             }
         }
         if (slot.shade.isValid())
-            m_out.word("clcbpat", m_context.colors.indexOf(slot.shade));
+            m_out.word("clcbpat", m_colors.indexOf(slot.shade));
         for (const Side& side : Sides) {
             if (cell.hasProperty(side.padding)) {
                 m_out.word(side.paddingWord, qMax(0, PixelsToTwips(cell.doubleProperty(side.padding))));

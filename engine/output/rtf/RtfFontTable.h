@@ -1,41 +1,12 @@
 #pragma once
-// The fonts a document uses, numbered in order of first use; font 0 is the
-// document's default font.
-
-#include <QHash>
-#include <QList>
-#include <QString>
-#include <QStringList>
+// The font table of an RTF document: {\fonttbl ...}, each face with its family
+// class and its alternative.
 
 namespace qm::engine {
 
+class FontTable;
 class RtfOutput;
 
-class RtfFontTable {
-public:
-    explicit RtfFontTable(const QStringList& defaultFamilies);
-
-    // The number of the font for a CSS-like family list: the first family a word
-    // processor will have (generic and system names stand for common faces), the
-    // next usable one as its alternative; 0 for the default font or an empty list.
-    int indexOf(const QStringList& families);
-
-    // The fonts so far, in their order: each face's name and its alternative
-    // (empty when it has none), for writers that list them their own way.
-    int count() const { return int(m_fonts.size()); }
-    const QString& name(int index) const { return m_fonts[index].name; }
-    const QString& alternative(int index) const { return m_fonts[index].alternative; }
-
-    // {\fonttbl ...}
-    void write(RtfOutput& out) const;
-
-private:
-    struct Font {
-        QString name;
-        QString alternative;
-    };
-    QList<Font> m_fonts;
-    QHash<QString, int> m_index;
-};
+void WriteFontTable(RtfOutput& out, const FontTable& fonts);
 
 } // namespace qm::engine

@@ -1,32 +1,13 @@
 #include "RtfListTable.h"
 
 #include "RtfOutput.h"
-
-#include "engine/document/EngineDocument.h"
-
-#include <QTextList>
+#include "engine/output/ListNumbering.h"
 
 namespace qm::engine {
 
 namespace {
 
-constexpr int HangingIndent = 360;
 constexpr int FirstListId = 1000;
-
-bool isBullet(QTextListFormat::Style style)
-{
-    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
-        || style == QTextListFormat::ListSquare || style == QTextListFormat::ListStyleUndefined;
-}
-
-char16_t bulletOf(QTextListFormat::Style style)
-{
-    switch (style) {
-    case QTextListFormat::ListCircle: return 0x25E6; // white bullet
-    case QTextListFormat::ListSquare: return 0x25AA; // small black square
-    default: return 0x2022;                          // bullet
-    }
-}
 
 // \levelnfc: the numbering style of a level.
 int numberFormat(QTextListFormat::Style style)
@@ -41,51 +22,17 @@ int numberFormat(QTextListFormat::Style style)
     }
 }
 
-QString letters(int number, char first)
-{
-    QString text;
-    for (int n = number; n > 0; n = (n - 1) / 26)
-        text.prepend(QLatin1Char(char(first + (n - 1) % 26)));
-    return text;
-}
-
-QString roman(int number, bool upper)
-{
-    if (number <= 0 || number >= 4000)
-        return QString::number(number);
-    static const struct { int value; const char* text; } Parts[] = {
-        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
-        {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
-    QString text;
-    for (const auto& part : Parts) {
-        for (; number >= part.value; number -= part.value)
-            text += QLatin1String(part.text);
-    }
-    return upper ? text.toUpper() : text;
-}
-
-QString formatNumber(int number, QTextListFormat::Style style)
-{
-    switch (style) {
-    case QTextListFormat::ListLowerAlpha: return letters(number, 'a');
-    case QTextListFormat::ListUpperAlpha: return letters(number, 'A');
-    case QTextListFormat::ListLowerRoman: return roman(number, false);
-    case QTextListFormat::ListUpperRoman: return roman(number, true);
-    default: return QString::number(number);
-    }
-}
-
+// A prefix or suffix as a level text holds it: ";" ends the level text.
 QString cleanAffix(const QString& text)
 {
-    QString result = text.left(20);
-    result.remove(QLatin1Char(';')); // ends the level text
+    QString result = text;
+    result.remove(QLatin1Char(';'));
     return result;
 }
 
 void writeLevel(RtfOutput& out, int level, QTextListFormat::Style style, const QString& prefix,
-                const QString& suffix, int indentStep, int start = 1)
+                const QString& suffix, int indent, int start = 1)
 {
-    const int indent = indentStep * (level + 1);
     out.open();
     out.word("listlevel");
     out.word("levelnfc", numberFormat(style));
@@ -98,9 +45,9 @@ void writeLevel(RtfOutput& out, int level, QTextListFormat::Style style, const Q
     out.word("levelindent", 0);
     out.open();
     out.word("leveltext");
-    if (isBullet(style)) {
+    if (IsBulletStyle(style)) {
         out.raw("\\'01");
-        const char16_t bullet = bulletOf(style);
+        const char16_t bullet = BulletOf(style);
         out.text(QStringView(&bullet, 1));
         out.raw(";");
         out.close();
@@ -127,7 +74,7 @@ void writeLevel(RtfOutput& out, int level, QTextListFormat::Style style, const Q
         out.raw(";");
         out.close();
     }
-    out.word("fi", -HangingIndent);
+    out.word("fi", -ListNumbering::HangingIndent);
     out.word("li", indent);
     out.word("jclisttab");
     out.word("tx", indent);
@@ -136,64 +83,33 @@ void writeLevel(RtfOutput& out, int level, QTextListFormat::Style style, const Q
 
 } // namespace
 
-RtfListTable::Placement RtfListTable::place(const QTextList* list)
+QString RtfItemText(const NumberedList& list, int number)
 {
-    const QTextListFormat format = list->format();
-    const int level = qBound(0, format.indent() - 1, 8);
-    int index = m_index.value(list, -1);
-    if (index < 0) {
-        List entry;
-        entry.style = format.style();
-        entry.level = level;
-        entry.prefix = cleanAffix(format.numberPrefix());
-        entry.suffix = cleanAffix(format.hasProperty(QTextFormat::ListNumberSuffix)
-                                      ? format.numberSuffix()
-                                      : QStringLiteral("."));
-        if (format.hasProperty(ListStartProperty))
-            entry.start = qBound(0, format.intProperty(ListStartProperty), 32767);
-        index = int(m_lists.size());
-        m_lists.append(entry);
-        m_index.insert(list, index);
-    }
-    Placement placement;
-    placement.override = index + 1;
-    placement.level = level;
-    placement.indent = m_indentStep * (level + 1);
-    placement.hanging = -HangingIndent;
-    return placement;
+    if (IsBulletStyle(list.style))
+        return QString(QChar(BulletOf(list.style)));
+    return cleanAffix(list.prefix) + ItemNumberText(list.style, number) + cleanAffix(list.suffix);
 }
 
-QString RtfListTable::nextItemText(const QTextList* list)
+void WriteListTable(RtfOutput& out, const ListNumbering& lists)
 {
-    const int index = m_index.value(list, -1);
-    if (index < 0)
-        return {};
-    List& entry = m_lists[index];
-    const int number = entry.start + entry.items++;
-    if (isBullet(entry.style))
-        return QString(QChar(bulletOf(entry.style)));
-    return entry.prefix + formatNumber(number, entry.style) + entry.suffix;
-}
-
-void RtfListTable::write(RtfOutput& out) const
-{
-    if (m_lists.isEmpty())
+    if (lists.lists().isEmpty())
         return;
     out.open();
     out.word("*");
     out.word("listtable");
-    for (int i = 0; i < m_lists.size(); ++i) {
-        const List& list = m_lists[i];
+    for (int i = 0; i < lists.lists().size(); ++i) {
+        const NumberedList& list = lists.lists()[i];
         out.newline();
         out.open();
         out.word("list");
         out.word("listtemplateid", FirstListId + i);
-        for (int level = 0; level < 9; ++level) {
+        for (int level = 0; level < ListNumbering::Levels; ++level) {
             if (level == list.level)
-                writeLevel(out, level, list.style, list.prefix, list.suffix, m_indentStep, list.start);
+                writeLevel(out, level, list.style, cleanAffix(list.prefix), cleanAffix(list.suffix),
+                           lists.levelIndent(level), list.start);
             else
                 writeLevel(out, level, QTextListFormat::ListDecimal, {}, QStringLiteral("."),
-                           m_indentStep);
+                           lists.levelIndent(level));
         }
         out.open();
         out.word("listname");
@@ -207,7 +123,7 @@ void RtfListTable::write(RtfOutput& out) const
     out.open();
     out.word("*");
     out.word("listoverridetable");
-    for (int i = 0; i < m_lists.size(); ++i) {
+    for (int i = 0; i < lists.lists().size(); ++i) {
         out.open();
         out.word("listoverride");
         out.word("listid", FirstListId + i);

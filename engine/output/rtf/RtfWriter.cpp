@@ -6,24 +6,15 @@
 #include "RtfListTable.h"
 #include "RtfOutput.h"
 #include "engine/document/PageSetup.h"
-#include "RtfResourceLookup.h"
-#include "engine/document/Units.h"
+#include "engine/output/DocumentWalk.h"
+#include "engine/output/FontTable.h"
+#include "engine/output/ResourceLookup.h"
 
 #include <QTextDocument>
 
 namespace qm::engine {
 
 namespace {
-
-int defaultHalfPoints(const QFont& font)
-{
-    qreal points = 12;
-    if (font.pointSizeF() > 0)
-        points = font.pointSizeF();
-    else if (font.pixelSize() > 0)
-        points = font.pixelSize() * 0.75;
-    return qBound(2, qRound(points * 2), 3276);
-}
 
 void writeInfoText(RtfOutput& out, const char* name, const QString& text)
 {
@@ -68,27 +59,23 @@ void WriteRtf(const EngineDocument& document, const WriteOptions& options, QIODe
 
     const PageSetup& page = options.page;
     const QFont defaultFont = text->defaultFont();
-    RtfFontTable fonts(defaultFont.families().isEmpty() ? QStringList{defaultFont.family()}
-                                                        : defaultFont.families());
+    FontTable fonts(defaultFont.families().isEmpty() ? QStringList{defaultFont.family()} : defaultFont.families());
     RtfColorTable colors;
-    const int indentStep = qMax(1, PixelsToTwips(text->indentWidth()));
-    RtfListTable lists(indentStep);
-    const RtfResourceLookup resources(text);
+    const ResourceLookup resources(text);
+    const WalkMeasures measures = MeasuresOf(*text, page);
+    DocumentWalk walk(*text, measures);
 
     RtfOutput body;
     body.reserve(qsizetype(text->characterCount()) * 5 / 4 + 4096);
-    RtfBodyContext context{body, fonts, colors, lists, resources};
-    context.textWidth = page.textWidth();
-    context.defaultHalfPoints = defaultHalfPoints(defaultFont);
-    context.indentStep = indentStep;
-    RtfBodyWriter(*text, context).write();
+    RtfBodyWriter writer(body, fonts, colors, walk.lists(), resources, measures.defaultHalfPoints);
+    walk.walk(writer);
 
     RtfOutput head;
     head.raw("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\\deftab720");
     head.newline();
-    fonts.write(head);
+    WriteFontTable(head, fonts);
     colors.write(head);
-    lists.write(head);
+    WriteListTable(head, walk.lists());
     head.raw("{\\*\\generator Quillmere;}");
     head.newline();
     writeInfo(head, document.info);

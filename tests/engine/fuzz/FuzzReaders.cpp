@@ -3,8 +3,8 @@
 
 #include "tests/common/RtfReader.h"
 
-#include "convert/HeaderScan.h"
-#include "convert/MessagePreparation.h"
+#include "convert/common/HeaderScan.h"
+#include "convert/common/MessagePreparation.h"
 #include "engine/input/OpenDocument.h"
 #include "engine/input/calendar/EventBlock.h"
 #include "engine/input/calendar/ICalendarReader.h"

@@ -5,8 +5,8 @@
 // pattern and time-zone blobs on good and damaged bytes.
 #include "OutlookFixtures.h"
 
-#include "convert/HeaderScan.h"
-#include "convert/MessagePreparation.h"
+#include "convert/common/HeaderScan.h"
+#include "convert/common/MessagePreparation.h"
 #include "engine/input/OpenDocument.h"
 #include "engine/input/calendar/RecurrenceWords.h"
 #include "engine/input/outlook/OutlookInput.h"

@@ -4,8 +4,8 @@
 #include "OutlookFixtures.h"
 #include "RtfSamples.h"
 
-#include "convert/HeaderScan.h"
-#include "convert/MessagePreparation.h"
+#include "convert/common/HeaderScan.h"
+#include "convert/common/MessagePreparation.h"
 #include "engine/input/OpenDocument.h"
 #include "engine/input/outlook/OutlookInput.h"
 #include "engine/input/outlook/Properties.h"

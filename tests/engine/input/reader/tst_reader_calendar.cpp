@@ -8,8 +8,8 @@
 #include "TestSupport.h"
 #include "tests/common/RecordingMessageBoxes.h"
 
-#include "convert/HeaderScan.h"
-#include "convert/MessagePreparation.h"
+#include "convert/common/HeaderScan.h"
+#include "convert/common/MessagePreparation.h"
 #include "support/GuardedSteps.h"
 
 #include <QtTest>

@@ -8,7 +8,7 @@
 #include "tests/common/TestSupport.h"
 
 #include "engine/document/PageSetup.h"
-#include "engine/output/DocxWriter.h"
+#include "engine/output/docx/DocxWriter.h"
 
 #include <QBuffer>
 #include <QImage>

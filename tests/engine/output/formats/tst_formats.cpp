@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -373,6 +374,59 @@ private slots:
         for (const QString& font : fonts)
             QVERIFY2(font.contains(QRegularExpression(QStringLiteral("CID TrueType +Identity-H +yes +yes +yes"))), qPrintable(font));
         checkPdf(pdf);
+    }
+
+    // Text in a font the writer cannot embed (outlines in CFF, as the common
+    // CJK fonts have them) is drawn as outlines on its own line, and is still
+    // found by search and copied.
+    void pdfTextInAFontNotEmbedded()
+    {
+        REQUIRE_TOOL("pdftotext");
+        REQUIRE_TOOL("pdftoppm");
+        const QString font = qEnvironmentVariable("QUILL_SOURCE_DIR") + u"/tests/engine/output/formats/fixtures/quill-cff-test.otf"_s;
+        QVERIFY2(QFontDatabase::addApplicationFont(font) >= 0, qPrintable(font));
+        const EngineDocument document = test::open(
+            test::crlf("From: a@example.org\nSubject: outlines\nContent-Type: text/html; charset=utf-8\n\n") +
+            u"<p>before <span style=\"font-family:'Quill CFF Test'\">你好世界</span> after</p>"_s.toUtf8());
+        const QString pdf = writeTo(dir_, QStringLiteral("outlines.pdf"), WritePdf(document));
+        checkPdf(pdf);
+        const QString text = QString::fromUtf8(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        QVERIFY2(text.contains(u"before 你好世界 after"_s), qPrintable(text));
+
+        // The squares of the four characters stand between the words before
+        // and after them, within the height of those words' line.
+        QMap<QString, QRectF> words;
+        QXmlStreamReader reader(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                                      QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")}));
+        while (!reader.atEnd())
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"word") {
+                const auto a = reader.attributes();
+                const QRectF box(QPointF(a.value(u"xMin"_s).toDouble(), a.value(u"yMin"_s).toDouble()),
+                                 QPointF(a.value(u"xMax"_s).toDouble(), a.value(u"yMax"_s).toDouble()));
+                words.insert(reader.readElementText(), box);
+            }
+        QVERIFY(words.contains(u"before"_s) && words.contains(u"after"_s));
+        const QRectF before = words.value(u"before"_s);
+        const QRectF after = words.value(u"after"_s);
+        QVERIFY2(after.width() < before.width(), "the text after the outlines is drawn stretched");
+        runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QStringLiteral("1"),
+                                            QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                            pdf, dir_.filePath(QStringLiteral("outlines"))});
+        const QImage page(dir_.filePath(QStringLiteral("outlines.png")));
+        QVERIFY(!page.isNull());
+        // Looked for from a line above the words to two below them.
+        int top = page.height(), bottom = -1;
+        const int from = std::max(0, int(before.top() - before.height()));
+        const int to = std::min(page.height(), int(before.bottom() + 2 * before.height()));
+        for (int x = int(before.right()) + 2; x < int(after.left()) - 1; ++x)
+            for (int y = from; y < to; ++y)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        QVERIFY2(bottom >= 0, "nothing drawn between the words");
+        QVERIFY2(top >= before.top() - 1 && bottom <= before.bottom() + 1,
+                 qPrintable(u"ink from %1 to %2, the line from %3 to %4"_s.arg(top).arg(bottom).arg(before.top()).arg(before.bottom())));
     }
 
     // A link's area covers its words, in a paragraph, in a table cell and on
@@ -795,6 +849,12 @@ private slots:
         QTest::newRow("spanned cells once")
             << "<table><tr><td rowspan=\"2\">a</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td></tr></table>"
             << "a\tb\tc\nd\te\n";
+        // RTF and DOCX lay tables deeper than 64 levels out flat; text has no
+        // levels to count and keeps the rows of the innermost one.
+        QString deep = data;
+        for (int level = 0; level < 70; ++level)
+            deep = "<table><tr><td>" + deep + "</td></tr></table>";
+        QTest::newRow("deeper than 64 levels") << deep << "x\ty\n1\t2\n";
     }
     void plainTextTables()
     {

@@ -2,7 +2,7 @@
 
 #include "RtfTestDocuments.h"
 #include "tests/common/DocumentWriters.h"
-#include "engine/output/rtf/RtfBodyWriter.h"
+#include "engine/output/DocumentWalk.h"
 
 #include <QTest>
 #include <QTextCursor>
@@ -131,7 +131,7 @@ private slots:
         const RtfReader rtf(engine::WriteRtf(document));
         QVERIFY(rtf.balanced());
         const QList<qint64> itap = rtf.parameters("itap");
-        QCOMPARE(*std::max_element(itap.begin(), itap.end()), qint64(engine::RtfBodyWriter::MaxTableDepth));
+        QCOMPARE(*std::max_element(itap.begin(), itap.end()), qint64(engine::MaxTableDepth));
         const QString text = rtf.bodyText();
         for (int level = 0; level < Levels; level += 37)
             QVERIFY(text.contains(QStringLiteral("level%1 ").arg(level)));
