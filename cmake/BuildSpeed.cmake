@@ -41,7 +41,7 @@ set(QUILL_UNITY_ALONE
   # engine/output: the list, quote-bar and size helpers of DOCX and RTF, the
   # resource lookups that read no files; classes whose members have local
   # types, which GCC takes for a header's types in a batch (-Wsubobject-linkage)
-  DocxWriter.cpp ExportCopy.cpp CombinedPdf.cpp PdfCanvas.cpp
+  DocxWriter.cpp DocxNumbering.cpp ExportCopy.cpp CombinedPdf.cpp PdfCanvas.cpp
   # engine/input: depth, size and entry limits, the byte readers of the
   # Outlook formats, the HTML nesting's open tags, attachment names
   CalendarParts.cpp MsgReader.cpp RtfEncapsulation.cpp TnefParts.cpp PstWalk.cpp PstMessage.cpp
