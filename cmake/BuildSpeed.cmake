@@ -155,7 +155,7 @@ endfunction()
 
 # Chooses the header set of `target` and the target that compiles it (made
 # later, by _quill_pch_donor), kept in the target's QUILL_PCH_* properties;
-# counts its files towards that donor.
+# counts its units towards that donor.
 function(_quill_plan_precompile target)
   get_target_property(type ${target} TYPE)
   if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
