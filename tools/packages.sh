@@ -17,3 +17,21 @@ ensure_packages() {
     exit 1
   fi
 }
+
+# What the build and the program need, one package a line; every entry is a
+# Debian 12 package (tools/setup.sh installs them; what only the tests need
+# is in test.sh).
+build_packages=(
+  cmake g++ ninja-build pkg-config
+  qt6-base-dev            # Qt Core, Gui, Widgets, Test
+  qt6-base-private-dev    # a window test sends the close request as the window system does
+  libgmime-3.0-dev        # MIME parsing and charsets
+  libzip-dev              # ZIP archives: the container of word-processing results
+  libgsf-1-dev            # reading Outlook message files (OLE2 compound files)
+  libical-dev             # reading calendar parts of messages (iCalendar)
+  libpff-dev libbfio-dev  # reading Outlook archives (.pst, .ost)
+  libqpdf-dev             # rewriting PDF results: archival PDF/A-3b, embedded files, appended PDF pages
+  fonts-liberation        # Liberation Sans: metric-compatible with Arial
+  qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
+  help2man                # writes the manual page of quillmere-convert from its --help
+)
