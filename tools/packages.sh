@@ -10,7 +10,11 @@ ensure_packages() {
   if [ "$(id -u)" = 0 ]; then
     echo "Installing: ${missing[*]}"
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Unpacked without a disk flush after every file (dpkg's --force-unsafe-io,
+    # as Debian's container images do): it halves the time on a fresh machine,
+    # and the kernel writes the files out soon after anyway.
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
   else
     echo "Missing packages. Run as root, then start again:"
     echo "  sudo apt-get install -y ${missing[*]}"
