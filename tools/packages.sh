@@ -36,6 +36,7 @@ build_packages=(
   libpff-dev libbfio-dev  # reading Outlook archives (.pst, .ost)
   libqpdf-dev             # rewriting PDF results: archival PDF/A-3b, embedded files, appended PDF pages
   fonts-liberation        # Liberation Sans: metric-compatible with Arial
+  fonts-dejavu-core       # DejaVu Sans: Hebrew, Arabic and other scripts Liberation lacks
   qt6-image-formats-plugins # WebP, TIFF and other image readers for pictures in messages
   help2man                # writes the manual page of quillmere-convert from its --help
 )

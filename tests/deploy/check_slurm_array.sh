@@ -15,7 +15,9 @@ done
 work=$(mktemp -d /tmp/quillmere-slurm.XXXXXX)
 cleanup() { "$source_dir/tools/slurm-local.sh" stop "$work/slurm" || true; rm -rf "$work"; }
 trap cleanup EXIT
-eval "$("$source_dir/tools/slurm-local.sh" start "$work/slurm")"
+# Taken first, so that a Slurm that does not come up stops the test here.
+slurm_env=$("$source_dir/tools/slurm-local.sh" start "$work/slurm")
+eval "$slurm_env"
 
 "$source_dir/tools/make-archive.sh" "$work/job/archive" "$files" "$messages"
 cd "$work/job"
