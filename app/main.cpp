@@ -36,6 +36,7 @@ namespace {
 // ever renamed into place whole, so there is nothing to finish.
 [[noreturn]] void endProgram()
 {
+    qm::FinishLibraryMessages();
     std::fflush(nullptr);
     std::_Exit(0);
 }

@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -15,8 +19,17 @@ namespace {
 
 std::atomic<int> programStandardError{STDERR_FILENO};
 
-// Reads the libraries' lines for the life of the process.
-void readLines(int fd)
+// What the exit waits for: the reader at the end of the capture. It lives as
+// long as the process, since the reader may still run while the process exits.
+struct Capture {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+};
+Capture* capture = nullptr;
+
+// Reads the libraries' lines until the capture's writing end is closed.
+void readLines(int fd, Capture* state)
 {
     QByteArray pending;
     char chunk[4096];
@@ -38,9 +51,26 @@ void readLines(int fd)
             pending.clear();
         }
     }
+    if (!pending.trimmed().isEmpty())
+        qCInfo(lcLibraries, "%s", pending.trimmed().constData());
+    const std::lock_guard lock(state->mutex);
+    state->done = true;
+    state->finished.notify_all();
 }
 
 } // namespace
+
+void FinishLibraryMessages()
+{
+    if (!capture)
+        return;
+    // Standard error goes back to the real one, which closes the capture's
+    // writing end: the reader takes what is left up to there. A child that kept
+    // that end open would hold it: it gets a second.
+    ::dup2(programStandardError, STDERR_FILENO);
+    std::unique_lock lock(capture->mutex);
+    capture->finished.wait_for(lock, std::chrono::seconds(1), [] { return capture->done; });
+}
 
 void CaptureLibraryMessages()
 {
@@ -54,7 +84,12 @@ void CaptureLibraryMessages()
     programStandardError = real;
     ::dup2(ends[1], STDERR_FILENO);
     ::close(ends[1]);
-    std::thread(readLines, ends[0]).detach();
+    // The category exists before the exit handler is registered, so it is
+    // still there while the handler drains the capture.
+    lcLibraries();
+    capture = new Capture;
+    std::thread(readLines, ends[0], capture).detach();
+    std::atexit(FinishLibraryMessages);
 }
 
 int ProgramStandardError() { return programStandardError; }

@@ -15,6 +15,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcLibraries)
 // Takes over file descriptor 2 for the libraries' lines; once per process.
 void CaptureLibraryMessages();
 
+// Logs what libraries wrote last and gives file descriptor 2 back to the real
+// standard error. Runs at exit; a process that ends by _Exit calls it first,
+// or the last lines (a worker's last broken picture) are lost.
+void FinishLibraryMessages();
+
 // The standard error the program's own words go to: the real one, also after
 // the capture.
 int ProgramStandardError();

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
         const int status = std::strcmp(argv[1], qm::kArchiveItemsArgument) == 0
                                ? qm::RunArchiveItemReader()
                                : qm::RunArchiveLister(QCoreApplication::arguments().mid(2));
+        qm::FinishLibraryMessages();
         std::fflush(nullptr);
         std::_Exit(status);
     }
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     // (the registry's entry in the table of running engines went with it): the
     // application's own teardown, which reads the whole font configuration only
     // to free it again, is left to the system.
+    qm::FinishLibraryMessages();
     std::fflush(nullptr);
     std::_Exit(status);
 }
