@@ -26,7 +26,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -36,9 +35,7 @@ namespace {
 // ever renamed into place whole, so there is nothing to finish.
 [[noreturn]] void endProgram()
 {
-    qm::FinishLibraryMessages();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    qm::EndProcessNow(0);
 }
 
 } // namespace

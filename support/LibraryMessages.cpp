@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -58,18 +59,25 @@ void readLines(int fd, Capture* state)
     state->finished.notify_all();
 }
 
-} // namespace
-
-void FinishLibraryMessages()
+// Standard error goes back to the real one, which closes the capture's
+// writing end: the reader logs what is left up to there. A child that kept
+// that end open would hold it: it gets a second.
+void finishCapture()
 {
     if (!capture)
         return;
-    // Standard error goes back to the real one, which closes the capture's
-    // writing end: the reader takes what is left up to there. A child that kept
-    // that end open would hold it: it gets a second.
     ::dup2(programStandardError, STDERR_FILENO);
     std::unique_lock lock(capture->mutex);
     capture->finished.wait_for(lock, std::chrono::seconds(1), [] { return capture->done; });
+}
+
+} // namespace
+
+void EndProcessNow(int status)
+{
+    finishCapture();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void CaptureLibraryMessages()
@@ -89,7 +97,7 @@ void CaptureLibraryMessages()
     lcLibraries();
     capture = new Capture;
     std::thread(readLines, ends[0], capture).detach();
-    std::atexit(FinishLibraryMessages);
+    std::atexit(finishCapture);
 }
 
 int ProgramStandardError() { return programStandardError; }

@@ -15,10 +15,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcLibraries)
 // Takes over file descriptor 2 for the libraries' lines; once per process.
 void CaptureLibraryMessages();
 
-// Logs what libraries wrote last and gives file descriptor 2 back to the real
-// standard error. Runs at exit; a process that ends by _Exit calls it first,
-// or the last lines (a worker's last broken picture) are lost.
-void FinishLibraryMessages();
+// Ends the process at once, without the teardown of its libraries: what
+// libraries wrote last (a worker's last broken picture) is logged and the
+// standard streams are flushed first. A normal exit does the same logging.
+[[noreturn]] void EndProcessNow(int status);
 
 // The standard error the program's own words go to: the real one, also after
 // the capture.

@@ -10,7 +10,6 @@
 #include <QHashFunctions>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -49,9 +48,7 @@ int main(int argc, char** argv)
         const int status = std::strcmp(argv[1], qm::kArchiveItemsArgument) == 0
                                ? qm::RunArchiveItemReader()
                                : qm::RunArchiveLister(QCoreApplication::arguments().mid(2));
-        qm::FinishLibraryMessages();
-        std::fflush(nullptr);
-        std::_Exit(status);
+        qm::EndProcessNow(status);
     }
     // The engine lays out text and images but never shows anything.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -80,7 +77,5 @@ int main(int argc, char** argv)
     // (the registry's entry in the table of running engines went with it): the
     // application's own teardown, which reads the whole font configuration only
     // to free it again, is left to the system.
-    qm::FinishLibraryMessages();
-    std::fflush(nullptr);
-    std::_Exit(status);
+    qm::EndProcessNow(status);
 }
