@@ -17,14 +17,13 @@ test_packages=(
   python3-docx            # the tests read word-processing results back with python-docx
   lintian                 # the package test checks the Debian package with it
 )
-# Run as root, it also installs the one-node Slurm that the test of the Slurm
-# recipe (tests/deploy/) needs, so that nothing is skipped; otherwise that
-# test is skipped where Slurm is missing.
 source tools/packages.sh
 if [ "$(id -u)" = 0 ]; then
   ensure_packages "${build_packages[@]}"
   # The tests' packages are unpacked while the build compiles (about a minute
-  # on a fresh machine).
+  # on a fresh machine), with the one-node Slurm that the test of the Slurm
+  # recipe (tests/deploy/) needs, so that nothing is skipped; otherwise that
+  # test is skipped where Slurm is missing.
   log=$(mktemp)
   ensure_packages "${test_packages[@]}" slurm-wlm munge >"$log" 2>&1 &
   installing=$!
